@@ -1,5 +1,6 @@
 #include "app/ImportStudents.h"
 
+#include "app/Caption.h"
 #include "base/AtomicFile.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
@@ -25,10 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString T(const char* key) {
-    return translate(QString::fromLatin1(key));
-}
 
 // The section of options.ini that remembers, by normalized header, what a
 // column held the last time.

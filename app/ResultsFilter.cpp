@@ -1,5 +1,6 @@
 #include "app/ResultsFilter.h"
 
+#include "app/Caption.h"
 #include "settings/Language.h"
 
 #include <QComboBox>
@@ -11,10 +12,6 @@
 #include <QPushButton>
 
 namespace {
-
-QString T(const char* key) {
-    return translate(QString::fromLatin1(key));
-}
 
 template <typename W> W* Make(QWidget* parent, const char* name) {
     auto* w = new W(parent);

@@ -1,6 +1,7 @@
 #include "app/ResultsSummary.h"
 
 #include "app/CancellableCall.h"
+#include "app/Caption.h"
 #include "base/AtomicFile.h"
 #include "base/Csv.h"
 #include "fib/FIBDatabase.h"
@@ -23,10 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString T(const char* key) {
-    return translate(QString::fromLatin1(key));
-}
 
 const char* const kGroupingKeys[] = {"_FILTER_FACULTY_", "_FILTER_COURSE_", "_FILTER_GROUP_",
                                      "_FILTER_DISCIPLINE_", "_FILTER_TEST_"};

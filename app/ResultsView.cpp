@@ -2,6 +2,7 @@
 
 #include "app/AnchoredPanel.h"
 #include "app/CancellableCall.h"
+#include "app/Caption.h"
 #include "app/ResultsFilter.h"
 #include "app/ResultsSummary.h"
 #include "base/Exception.h"
@@ -28,10 +29,6 @@
 #include <cmath>
 
 namespace {
-
-QString T(const char* key) {
-    return translate(QString::fromLatin1(key));
-}
 
 // The designed places in the results panel (615 x 511): the grid at 8, 8 of
 // 599 x 465, the navigator below it at 479.

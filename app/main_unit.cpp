@@ -3,6 +3,7 @@
 #include "app/Accessibility.h"
 #include "app/AnchoredPanel.h"
 #include "app/AssignmentEditor.h"
+#include "app/Caption.h"
 #include "app/CheckListBox.h"
 #include "app/ImportStudents.h"
 #include "app/ResultsView.h"
@@ -122,10 +123,6 @@ const char* const kLaterFieldLabels[][2] = {
     {"discipline_dataset_SHORT_NAME", "_SHORT_NAME_"},
     {"discipline_dataset_NAME", "_NAME_"},
 };
-
-QString T(const char* key) {
-    return translate(QString::fromLatin1(key));
-}
 
 } // namespace
 

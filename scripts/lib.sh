@@ -77,6 +77,26 @@ sanitized_tree_options=(-DVELTOR_SANITIZE=ON -DVELTOR_TESTS=ON -DVELTOR_BENCH=OF
 plain_tree_options=(-DVELTOR_TESTS=ON -DVELTOR_BENCH=ON
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG")
 
+# test_environment: credentials and places the test fixtures use, and the
+# sanitizers' settings.
+# LeakSanitizer looks for pointers in threads' storage too; the storage of a
+# library loaded after start (libjpeg, which Qt's image plugin brings in) is
+# recorded wrongly by the gcc 12 runtime on this glibc, and reading it crashes
+# the leak check's tracer at exit after every test has passed. Without that
+# storage as a root, a block kept only there would be reported, never hidden,
+# so the check loses nothing.
+test_environment() {
+    export VELTOR_TEST_HOST=127.0.0.1
+    export VELTOR_TEST_USER=SYSDBA
+    export VELTOR_TEST_PASSWORD=tarnwheel
+    export VELTOR_TEST_DATA_DIR=/var/lib/firebird/3.0/data
+    export VELTOR_SOURCE_DIR=$root_dir
+    export QT_QPA_PLATFORM=offscreen
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0
+    export LSAN_OPTIONS=suppressions=$root_dir/tests/lsan.supp:print_suppressions=0:use_tls=0
+    export UBSAN_OPTIONS=print_stacktrace=1:suppressions=$root_dir/tests/ubsan.supp
+}
+
 # build DIR [cmake options...]
 build() {
     local dir=$1

@@ -170,7 +170,11 @@ QStringList TIniFile::ReadLines() const {
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-    QString result = def;
+    return FindString(section, key).value_or(def);
+}
+
+std::optional<QString> TIniFile::FindString(const QString& section, const QString& key) const {
+    std::optional<QString> result;
     ForEachEntry(ReadLines(), section, [&](qsizetype, const IniLine& l) {
         if (!SameName(l.name, key))
             return true;

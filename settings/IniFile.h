@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A write that could not be done: "Unable to write to <full path>", followed
 // by the reason when the file could be written but the text could not.
@@ -30,6 +31,10 @@ public:
     // Missing file, section or key gives the default; values are cut to
     // 2047 characters.
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // The value ReadString would give, or nothing when the section has no
+    // such key: whether a key is there and what it holds, in one read of the
+    // file.
+    std::optional<QString> FindString(const QString& section, const QString& key) const;
     // Decimal, "0x"/"0X" or "$" hexadecimal; anything that is not a 32-bit
     // integer gives the default.
     int ReadInteger(const QString& section, const QString& key, int def) const;

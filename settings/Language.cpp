@@ -77,8 +77,11 @@ QStringList list_languages() {
 
 QString translate(const QString& key) {
     TIniFile file(language_file_name(current_language));
-    if (!file.ValueExists(kWords, key))
-        file.WriteString(kWords, key, key);
+    // A caption is looked up at every use, so the usual case, a key that is
+    // there, reads the file once.
+    if (std::optional<QString> value = file.FindString(kWords, key))
+        return *value;
+    file.WriteString(kWords, key, key);
     return file.ReadString(kWords, key, key);
 }
 

@@ -13,10 +13,6 @@ namespace veltor::test {
 
 namespace {
 
-[[noreturn]] void Fail(const QString& message) {
-    throw std::runtime_error(message.toStdString());
-}
-
 // Reads the first line a starting process writes (a display number, a bus
 // address).
 QString FirstLine(QProcess& p, const char* what) {
@@ -27,8 +23,8 @@ QString FirstLine(QProcess& p, const char* what) {
         line += p.readAllStandardOutput();
     }
     if (!line.contains('\n'))
-        Fail(QStringLiteral("%1 did not start: %2")
-                 .arg(QLatin1String(what), QString::fromUtf8(p.readAllStandardError())));
+        FailSetUp(QStringLiteral("%1 did not start: %2")
+                      .arg(QLatin1String(what), QString::fromUtf8(p.readAllStandardError())));
     return QString::fromUtf8(line.left(line.indexOf('\n'))).trimmed();
 }
 
@@ -69,7 +65,7 @@ QString DesktopSession::Missing() {
 DesktopSession::DesktopSession(const QString& screen, int dpi)
     : env_(QProcessEnvironment::systemEnvironment()) {
     if (!runtime_.isValid())
-        Fail(QStringLiteral("no runtime folder"));
+        FailSetUp(QStringLiteral("no runtime folder"));
     QFile::setPermissions(runtime_.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Nothing of the caller's desktop or session may leak in.
@@ -103,14 +99,14 @@ DesktopSession::DesktopSession(const QString& screen, int dpi)
                              QStringLiteral("/org/a11y/bus")};
     if (Run(QStringLiteral("dbus-send"),
             bus + QStringList{QStringLiteral("org.a11y.Bus.GetAddress")}, 30000, &out, &err) != 0)
-        Fail(QStringLiteral("no accessibility bus: ") + err);
+        FailSetUp(QStringLiteral("no accessibility bus: ") + err);
     if (Run(QStringLiteral("dbus-send"),
             bus + QStringList{QStringLiteral("org.freedesktop.DBus.Properties.Set"),
                               QStringLiteral("string:org.a11y.Status"),
                               QStringLiteral("string:IsEnabled"),
                               QStringLiteral("variant:boolean:true")},
             30000, &out, &err) != 0)
-        Fail(QStringLiteral("accessibility not switched on: ") + err);
+        FailSetUp(QStringLiteral("accessibility not switched on: ") + err);
 }
 
 DesktopSession::~DesktopSession() {
@@ -122,10 +118,10 @@ DesktopSession::~DesktopSession() {
 void DesktopSession::StartProgram(const QString& database, const QStringList& extraEnvironment) {
     const QString program = folder_.FilePath(QStringLiteral("veltor-admin"));
     if (!QFile::copy(ProgramPath(), program))
-        Fail(QStringLiteral("cannot copy the program to ") + program);
+        FailSetUp(QStringLiteral("cannot copy the program to ") + program);
     QFile english(SourceDir() + QStringLiteral("/settings/languages/English.olg"));
     if (!english.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("no English language file"));
+        FailSetUp(QStringLiteral("no English language file"));
     folder_.WriteFile(QStringLiteral("Languages/English.olg"), english.readAll());
     folder_.WriteFile(
         QStringLiteral("options.ini"),
@@ -146,7 +142,7 @@ void DesktopSession::StartProgram(const QString& database, const QStringList& ex
     program_->setWorkingDirectory(folder_.Path());
     program_->start(program, {});
     if (!program_->waitForStarted(30000))
-        Fail(QStringLiteral("the program did not start: ") + program_->errorString());
+        FailSetUp(QStringLiteral("the program did not start: ") + program_->errorString());
 }
 
 QString DesktopSession::ProgramOutput() {

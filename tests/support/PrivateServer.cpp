@@ -27,10 +27,6 @@ namespace {
 const char* const kServer = "/usr/sbin/firebird";
 const char* const kInstalled = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 
-[[noreturn]] void Fail(const QString& what) {
-    throw std::runtime_error(what.toStdString());
-}
-
 // A port nobody listens on now: the kernel picks one for a socket bound to
 // port 0, and the socket is closed again before the server takes it.
 int FreePort() {
@@ -41,7 +37,7 @@ int FreePort() {
     socklen_t length = sizeof a;
     if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        Fail(QStringLiteral("no free port for the private server"));
+        FailSetUp(QStringLiteral("no free port for the private server"));
     ::close(s);
     return ntohs(a.sin_port);
 }
@@ -62,14 +58,14 @@ void Copy(const QString& from, const QString& to) {
     // Resolved first: the installed configuration files are links into /etc,
     // and the server must find real files in its own folder.
     if (!QFile::copy(QFileInfo(from).canonicalFilePath(), to))
-        Fail(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+        FailSetUp(QStringLiteral("cannot copy %1 to %2").arg(from, to));
 }
 
 } // namespace
 
 PrivateServer::PrivateServer() : dir_(QDir::tempPath() + QStringLiteral("/veltor-server-XXXXXX")) {
     if (!dir_.isValid())
-        Fail(QStringLiteral("no folder for the private server"));
+        FailSetUp(QStringLiteral("no folder for the private server"));
     port_ = FreePort();
     WriteConfiguration();
     MakeSecurityDatabase();
@@ -105,7 +101,7 @@ void PrivateServer::WriteConfiguration() {
     const QString security = root.filePath("security3.fdb");
     QFile conf(root.filePath("firebird.conf"));
     if (!conf.open(QIODevice::WriteOnly))
-        Fail(QStringLiteral("cannot write %1").arg(conf.fileName()));
+        FailSetUp(QStringLiteral("cannot write %1").arg(conf.fileName()));
     conf.write(QStringLiteral("RemoteServicePort = %1\n"
                               "RemoteBindAddress = 127.0.0.1\n"
                               "ServerMode = Super\n"
@@ -119,7 +115,7 @@ void PrivateServer::WriteConfiguration() {
     conf.close();
     QFile aliases(root.filePath("databases.conf"));
     if (!aliases.open(QIODevice::WriteOnly))
-        Fail(QStringLiteral("cannot write %1").arg(aliases.fileName()));
+        FailSetUp(QStringLiteral("cannot write %1").arg(aliases.fileName()));
     aliases.write(
         QStringLiteral("security.db = %1\n{\n\tRemoteAccess = false\n}\n").arg(security).toUtf8());
 }
@@ -138,7 +134,7 @@ void PrivateServer::MakeSecurityDatabase() {
     p.start(QStringLiteral("isql-fb"),
             {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
     if (!p.waitForStarted())
-        Fail(QStringLiteral("cannot start isql-fb"));
+        FailSetUp(QStringLiteral("cannot start isql-fb"));
     p.write(QStringLiteral("create database '%1';\n"
                            "create or alter user SYSDBA password '%2' using plugin Srp;\n"
                            "commit;\n")
@@ -148,7 +144,7 @@ void PrivateServer::MakeSecurityDatabase() {
     p.waitForFinished(60000);
     const QString out = QString::fromUtf8(p.readAll());
     if (p.exitCode() != 0 || out.contains(QStringLiteral("Statement failed")))
-        Fail(QStringLiteral("cannot make the private security database: ") + out);
+        FailSetUp(QStringLiteral("cannot make the private security database: ") + out);
 }
 
 void PrivateServer::Start() {
@@ -173,7 +169,7 @@ void PrivateServer::Start() {
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0)
-        Fail(QStringLiteral("cannot fork the private server"));
+        FailSetUp(QStringLiteral("cannot fork the private server"));
     if (pid == 0) {
         // The server goes when the test program goes, even when it crashes.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -198,14 +194,14 @@ void PrivateServer::WaitUntilListening() {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = 0;
-            Fail(QStringLiteral("the private server ended at start; see %1/server.log")
-                     .arg(dir_.path()));
+            FailSetUp(QStringLiteral("the private server ended at start; see %1/server.log")
+                          .arg(dir_.path()));
         }
         if (Accepts(port_))
             return;
         QThread::msleep(50);
     }
-    Fail(QStringLiteral("the private server does not listen on port %1").arg(port_));
+    FailSetUp(QStringLiteral("the private server does not listen on port %1").arg(port_));
 }
 
 void PrivateServer::Reap(int timeoutMs) {

@@ -30,10 +30,6 @@ QString ProgramTag() {
     return name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
 }
 
-[[noreturn]] void Fail(const QString& what) {
-    throw std::runtime_error(what.toStdString());
-}
-
 void RunChecked(const QStringList& args, const QString& input) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -43,12 +39,13 @@ void RunChecked(const QStringList& args, const QString& input) {
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(args.first(), args.mid(1));
     if (!p.waitForStarted())
-        Fail(QStringLiteral("cannot start %1").arg(args.first()));
+        FailSetUp(QStringLiteral("cannot start %1").arg(args.first()));
     p.write(input.toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(300000);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        Fail(QStringLiteral("%1 failed: %2").arg(args.join(' '), QString::fromUtf8(p.readAll())));
+        FailSetUp(
+            QStringLiteral("%1 failed: %2").arg(args.join(' '), QString::fromUtf8(p.readAll())));
 }
 
 // The program's database. The holder is made before main, so it goes after
@@ -73,7 +70,7 @@ TestDatabase& ProgramDatabase(TestData data, const QString& setup) {
         h.setup = setup;
         h.database = made.release();
     } else if (h.data != data || h.setup != setup) {
-        Fail(QStringLiteral("the program's database was made with other data or setup"));
+        FailSetUp(QStringLiteral("the program's database was made with other data or setup"));
     }
     return *h.database;
 }
@@ -112,6 +109,10 @@ int RunIsql(const QString& database, const QString& input, QString* output) {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+void FailSetUp(const QString& what) {
+    throw std::runtime_error(what.toStdString());
+}
+
 TestDatabase::TestDatabase(TestData data) : host_(TestHost()) {
     Create(data, DataDir());
 }
@@ -135,7 +136,7 @@ void TestDatabase::Create(TestData data, const QString& dataDir) {
     if (data == TestData::Fixture) {
         QFile f(SourceDir() + QStringLiteral("/tests/support/fixture.sql"));
         if (!f.open(QIODevice::ReadOnly))
-            Fail(QStringLiteral("cannot read %1").arg(f.fileName()));
+            FailSetUp(QStringLiteral("cannot read %1").arg(f.fileName()));
         Isql(QString::fromUtf8(f.readAll()));
     }
 }
@@ -156,7 +157,7 @@ QString TestDatabase::Isql(const QString& sql) const {
     QString out;
     const int rc = RunIsql(ConnectionString(), sql, &out);
     if (rc != 0)
-        Fail(QStringLiteral("isql failed on %1:\n%2").arg(sql.left(200), out));
+        FailSetUp(QStringLiteral("isql failed on %1:\n%2").arg(sql.left(200), out));
     return out;
 }
 
@@ -165,7 +166,7 @@ long long TestDatabase::QueryInt(const QString& select) const {
     bool ok = false;
     const long long v = out.trimmed().toLongLong(&ok);
     if (!ok)
-        Fail(QStringLiteral("not an integer from %1: %2").arg(select, out));
+        FailSetUp(QStringLiteral("not an integer from %1: %2").arg(select, out));
     return v;
 }
 

@@ -21,6 +21,8 @@ QString TestHost();
 QString TestUser();
 QString TestPassword();
 QString SourceDir();
+// A fixture that cannot be set up: throws std::runtime_error with what.
+[[noreturn]] void FailSetUp(const QString& what);
 
 class TestDatabase {
 public:

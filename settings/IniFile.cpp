@@ -11,16 +11,18 @@
 
 namespace {
 
-// A line of the file, as far as the INI rules care.
+// A line of the file, as far as the INI rules care. Its name and value look
+// into the line they came from, which must outlive them: a long value is not
+// copied for every line passed over on the way to a key.
 struct IniLine {
     enum Kind { Other, Section, Entry } kind = Other;
-    QString name;  // section or key name, blanks trimmed
-    QString value; // entry value, blanks trimmed
+    QStringView name;  // section or key name, blanks trimmed
+    QStringView value; // entry value, blanks trimmed
 };
 
 IniLine Classify(const QString& line) {
     IniLine result;
-    const QString t = line.trimmed();
+    const QStringView t = QStringView(line).trimmed();
     if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
         result.kind = IniLine::Section;
         result.name = t.mid(1, t.size() - 2).trimmed();
@@ -39,7 +41,7 @@ IniLine Classify(const QString& line) {
     return result;
 }
 
-bool SameName(const QString& a, const QString& b) {
+bool SameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
@@ -178,7 +180,7 @@ std::optional<QString> TIniFile::FindString(const QString& section, const QStrin
     ForEachEntry(ReadLines(), section, [&](qsizetype, const IniLine& l) {
         if (!SameName(l.name, key))
             return true;
-        result = l.value.left(MaxValueLength);
+        result = l.value.left(MaxValueLength).toString();
         return false;
     });
     return result;
@@ -196,7 +198,7 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 QStringList TIniFile::ReadSection(const QString& section) const {
     QStringList keys;
     ForEachEntry(ReadLines(), section, [&](qsizetype, const IniLine& l) {
-        keys << l.name;
+        keys << l.name.toString();
         return true;
     });
     return keys;
@@ -235,7 +237,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
         });
         if (keyLine >= 0) {
             // The key keeps its spelling in the file; only the value changes.
-            lines[keyLine] = Classify(lines[keyLine]).name + QLatin1Char('=') + value;
+            lines[keyLine] = Classify(lines[keyLine]).name.toString() + QLatin1Char('=') + value;
         } else {
             lines.insert(lastEntry + 1, key + QLatin1Char('=') + value);
         }

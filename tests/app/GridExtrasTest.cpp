@@ -98,34 +98,14 @@ QString IsoTimestamp(const QString& text) {
     return iso;
 }
 
-class GridExtras : public ShellFixture {
+class GridExtras : public ProgramShell {
 protected:
-    GridExtras() : db(ProgramDatabase(TestData::Demo)) {
-        main_frm->SetDatabaseLinkSteps(nullptr); // the real connection and datasets
-    }
-    ~GridExtras() override {
-        if (main_frm && main_frm->isVisible()) {
-            dialogs.answers = {TMsgResult::No};
-            main_frm->hide();
-        }
-    }
+    GridExtras() : ProgramShell(ProgramDatabase(TestData::Demo)) {}
 
     // The program in English, as its bundled file has it, on the results view.
     void StartOnResults() {
-        folder.WriteFile("Languages/English.olg", [] {
-            QFile f(SourceDir() + "/settings/languages/English.olg");
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
-        folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
-                                                       TestPassword(), "English"));
-        StartAndShow();
-        QMenuBar* bar = main_frm->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(main_frm->show_mnu->menuAction()).center());
-        ASSERT_SOON(main_frm->show_mnu->isVisible());
-        QTest::mouseClick(main_frm->show_mnu, Qt::LeftButton, {},
-                          main_frm->show_mnu->actionGeometry(main_frm->results_mnu).center());
-        ASSERT_SOON(main_frm->resultat_grid->isVisible());
+        StartInEnglish();
+        ShowResultsFromTheMenu();
         grid = main_frm->resultat_grid;
         ASSERT_TRUE(grid->DataLink().Active());
     }
@@ -168,7 +148,6 @@ protected:
 
     QStringList Errors() const { return dialogs.ErrorTexts(); }
 
-    TestDatabase& db;
     TDBGrid* grid = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "app/database_link.h"
 #include "app/main_unit.h"
 #include "app/startup.h"
+#include "controls/DBGrids.h"
 #include "fib/pFIBDatabase.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
@@ -13,9 +14,13 @@
 #include "settings/Settings.h"
 #include "settings/options_unit.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/Soon.h"
 #include "tests/support/TempProgramFolder.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMenuBar>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,6 +69,45 @@ protected:
     ScriptedDialogs dialogs;
     TDatabaseLinkSteps steps;
     QStringList log;
+};
+
+// The real program, with its own connection and datasets, on a database made
+// for the test program.
+class ProgramShell : public ShellFixture {
+protected:
+    explicit ProgramShell(TestDatabase& database) : db(database) {
+        main_frm->SetDatabaseLinkSteps(nullptr);
+    }
+    ~ProgramShell() override {
+        if (main_frm && main_frm->isVisible()) {
+            dialogs.answers = {TMsgResult::No};
+            main_frm->hide();
+        }
+    }
+
+    // Starts the program in English, as its bundled language file has it.
+    void StartInEnglish() {
+        folder.WriteFile("Languages/English.olg", [] {
+            QFile f(SourceDir() + "/settings/languages/English.olg");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }());
+        folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
+                                                       TestPassword(), "English"));
+        StartAndShow();
+    }
+
+    // Shows the results view from the menu, as a user would.
+    void ShowResultsFromTheMenu() {
+        QMenuBar* menus = main_frm->menuBar();
+        QTest::mouseClick(menus, Qt::LeftButton, {},
+                          menus->actionGeometry(main_frm->show_mnu->menuAction()).center());
+        ASSERT_SOON(main_frm->show_mnu->isVisible());
+        QTest::mouseClick(main_frm->show_mnu, Qt::LeftButton, {},
+                          main_frm->show_mnu->actionGeometry(main_frm->results_mnu).center());
+        ASSERT_SOON(main_frm->resultat_grid->isVisible());
+    }
+
+    TestDatabase& db;
 };
 
 } // namespace veltor::test

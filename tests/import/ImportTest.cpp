@@ -45,27 +45,11 @@ QByteArray Utf8(const char* text) {
     return QByteArray(text);
 }
 
-class Import : public ShellFixture {
+class Import : public ProgramShell {
 protected:
-    Import() : db(ProgramDatabase(TestData::Fixture, QString::fromLatin1(kSetup))) {
-        main_frm->SetDatabaseLinkSteps(nullptr);
-    }
-    ~Import() override {
-        if (main_frm && main_frm->isVisible()) {
-            dialogs.answers = {TMsgResult::No};
-            main_frm->hide();
-        }
-    }
+    Import() : ProgramShell(ProgramDatabase(TestData::Fixture, QString::fromLatin1(kSetup))) {}
 
-    void Start() {
-        folder.WriteFile("Languages/English.olg", [] {
-            QFile f(SourceDir() + "/settings/languages/English.olg");
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
-        folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
-                                                       TestPassword(), "English"));
-        StartAndShow();
-    }
+    void Start() { StartInEnglish(); }
 
     void Choose(QMenu* menu, QAction* item) {
         QMenuBar* bar = main_frm->menuBar();
@@ -139,7 +123,6 @@ protected:
         return db.QueryInt("select gen_id(GEN_STUDENT_ID, 0) from rdb$database");
     }
 
-    TestDatabase& db;
     QString savePath; // what the skipped rows' file dialog is answered with
 };
 

@@ -47,33 +47,13 @@ namespace {
 const QString kFrom = QStringLiteral(
     " from resultat r join student s on s.s_id = r.s_id join fakultet f on f.f_id = s.f_id ");
 
-class ResultsView : public ShellFixture {
+class ResultsView : public ProgramShell {
 public: // the tables of cases drive the window through these
-    ResultsView() : db(ProgramDatabase(TestData::Demo)) {
-        main_frm->SetDatabaseLinkSteps(nullptr); // the real connection and datasets
-    }
-    ~ResultsView() override {
-        if (main_frm && main_frm->isVisible()) {
-            dialogs.answers = {TMsgResult::No};
-            main_frm->hide();
-        }
-    }
+    ResultsView() : ProgramShell(ProgramDatabase(TestData::Demo)) {}
 
     void StartOnResults() {
-        folder.WriteFile("Languages/English.olg", [] {
-            QFile f(SourceDir() + "/settings/languages/English.olg");
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
-        folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
-                                                       TestPassword(), "English"));
-        StartAndShow();
-        QMenuBar* menus = main_frm->menuBar();
-        QTest::mouseClick(menus, Qt::LeftButton, {},
-                          menus->actionGeometry(main_frm->show_mnu->menuAction()).center());
-        ASSERT_SOON(main_frm->show_mnu->isVisible());
-        QTest::mouseClick(main_frm->show_mnu, Qt::LeftButton, {},
-                          main_frm->show_mnu->actionGeometry(main_frm->results_mnu).center());
-        ASSERT_SOON(main_frm->resultat_grid->isVisible());
+        StartInEnglish();
+        ShowResultsFromTheMenu();
         grid = main_frm->resultat_grid;
         view = main_frm->results_view;
         bar = view->filter_bar;
@@ -150,7 +130,6 @@ public: // the tables of cases drive the window through these
 
     QStringList Errors() const { return dialogs.ErrorTexts(); }
 
-    TestDatabase& db;
     TDBGrid* grid = nullptr;
     TResultsView* view = nullptr;
     TResultsFilterBar* bar = nullptr;

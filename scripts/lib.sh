@@ -19,7 +19,7 @@ as_root() {
 # What the program needs to build and run, and what its tests need besides.
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev firebird-dev libfbclient2
                 firebird3.0-server-core firebird3.0-utils)
-test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev firebird3.0-server
+test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev lld firebird3.0-server
                xvfb xauth ccache)
 # What the accessibility tests need besides: a session bus, the AT-SPI
 # accessibility bus and registry, and a screen reader's client library.
@@ -77,9 +77,9 @@ use_compiler_cache() {
 # tree's compile time by about a third. The benchmarks compile in the plain
 # tree. Nobody debugs the plain tree's programs, so it spends no compile time
 # on debug information.
-sanitized_tree_options=(-DVELTOR_SANITIZE=ON -DVELTOR_TESTS=ON -DVELTOR_BENCH=OFF
+sanitized_tree_options=(-DVELTOR_SANITIZE=ON -DVELTOR_TESTS=ON -DVELTOR_BENCH=OFF -DVELTOR_LLD=ON
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
-plain_tree_options=(-DVELTOR_TESTS=ON -DVELTOR_BENCH=ON
+plain_tree_options=(-DVELTOR_TESTS=ON -DVELTOR_BENCH=ON -DVELTOR_LLD=ON
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG")
 
 # test_environment: credentials and places the test fixtures use, and the

@@ -18,29 +18,10 @@
 
 namespace veltor::test {
 
-class AccessibilityFixture : public ShellFixture {
+class AccessibilityFixture : public ProgramShell {
 protected:
-    AccessibilityFixture() : db(ProgramDatabase(TestData::Fixture)) {
-        main_frm->SetDatabaseLinkSteps(nullptr);
-    }
-    ~AccessibilityFixture() override {
-        if (main_frm && main_frm->isVisible()) {
-            dialogs.answers = {TMsgResult::No};
-            main_frm->hide();
-        }
-    }
+    AccessibilityFixture() : ProgramShell(ProgramDatabase(TestData::Fixture)) {}
 
-    void StartInEnglish() {
-        folder.WriteFile("Languages/English.olg", EnglishFile());
-        folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
-                                                       TestPassword(), "English"));
-        StartAndShow();
-    }
-
-    static QByteArray EnglishFile() {
-        QFile f(SourceDir() + "/settings/languages/English.olg");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // What the bundled English file says for key.
     static QString English(const QString& key) {
         const QString text =
@@ -102,8 +83,6 @@ protected:
         ADD_FAILURE() << "no box " << what;
         return boxes.front();
     }
-
-    TestDatabase& db;
 };
 
 } // namespace veltor::test

@@ -87,13 +87,16 @@ protected:
 
     // Starts the program in English, as its bundled language file has it.
     void StartInEnglish() {
-        folder.WriteFile("Languages/English.olg", [] {
-            QFile f(SourceDir() + "/settings/languages/English.olg");
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }());
+        folder.WriteFile("Languages/English.olg", EnglishFile());
         folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
                                                        TestPassword(), "English"));
         StartAndShow();
+    }
+
+    // The bundled English language file.
+    static QByteArray EnglishFile() {
+        QFile f(SourceDir() + "/settings/languages/English.olg");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // Shows the results view from the menu, as a user would.

@@ -64,9 +64,10 @@ use_compiler_cache() {
     export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root_dir}
     # The included files come from the compiler's own dependency file, not a
-    # second run of the preprocessor: cheaper, and with the precompiled
-    # headers the way a new clone's build finds its objects in the cache
-    # (118 of 120 compiles, against a full rebuild before).
+    # second run of the preprocessor: with the precompiled headers, the way a
+    # build folder made again in the same place finds its objects in the cache
+    # (118 of 120 compiles). A clone in another folder finds few: each
+    # precompiled header holds its folder's paths.
     export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 }
 

@@ -53,11 +53,15 @@ ensure_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" </dev/null
 }
 
-# use_compiler_cache: compiles through ccache where it is installed, so that a
-# build after the first one on a machine recompiles only what changed. A build
-# folder configured without it takes it at its next configure and so compiles
-# everything once more; settings already in the environment win.
+# use_compiler_cache: with VELTOR_CCACHE=1, compiles through ccache where it
+# is installed. Off by default: the precompiled headers hold their build
+# folder's paths, so only a folder deleted and made again in the same place
+# finds its objects in the cache, while an empty cache makes a first build
+# about a quarter slower (it hashes each 150 MB header per file). The setting
+# counts at a build folder's first configure; settings already in the
+# environment win.
 use_compiler_cache() {
+    [ "${VELTOR_CCACHE:-0}" = 1 ] || return 0
     command -v ccache >/dev/null || return 0
     export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
     export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}

@@ -14,7 +14,7 @@
 // User and password come from ISC_USER / ISC_PASSWORD (SYSDBA / tarnwheel).
 // Output: figures.h.
 
-#include "app/ImportStudents.h"
+#include "app/import/StudentImportWindow.h"
 #include "bare_fetch.h"
 #include "base/TextCodec.h"
 #include "fib/FIBDatabase.h"
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         {
-            TImportStudentsDialog dialog(nullptr, *c.db, *c.tr, std::nullopt);
+            TStudentImportWindow dialog(nullptr, *c.db, *c.tr, std::nullopt);
             dialog.show();
             if (!dialog.OpenFile(path))
                 Fail(QStringLiteral("the dialog refused %1").arg(path));

@@ -26,8 +26,8 @@
 // calls with the turns each took. Output: figures.h.
 
 #include "answerer.h"
-#include "app/main_unit.h"
-#include "app/startup.h"
+#include "app/shell/main_unit.h"
+#include "app/shell/startup.h"
 #include "bare_fetch.h"
 #include "client_trace.h"
 #include "controls/DBGridActions.h"

@@ -24,11 +24,11 @@
 
 #include "answerer.h"
 #include "app/CancellableCall.h"
-#include "app/ResultsFilter.h"
-#include "app/ResultsSummary.h"
-#include "app/ResultsView.h"
-#include "app/main_unit.h"
-#include "app/startup.h"
+#include "app/results/ResultsFilterBar.h"
+#include "app/results/ResultsSummaryWindow.h"
+#include "app/results/ResultsView.h"
+#include "app/shell/main_unit.h"
+#include "app/shell/startup.h"
 #include "bare_fetch.h"
 #include "base/TextCodec.h"
 #include "controls/DBGrids.h"
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
     counted.db->SetConnected(true);
     counted.tr->StartTransaction();
     // A child of the window: gone before the window is.
-    auto countedSummary = std::make_unique<TResultsSummary>(*main_frm, *counted.db, *counted.tr);
+    auto countedSummary = std::make_unique<TResultsSummaryWindow>(*main_frm, *counted.db, *counted.tr);
 
     qint64 all = 0;
     for (int run = 0; run < runs; ++run) {
@@ -574,7 +574,7 @@ int main(int argc, char** argv) {
         {
             if (!view->Summary())
                 view->ShowSummary();
-            TResultsSummary* summary = view->Summary();
+            TResultsSummaryWindow* summary = view->Summary();
             summary->by_cb->setCurrentIndex(0);
             bool done = false;
             TBareRun groups;
@@ -643,7 +643,7 @@ int main(int argc, char** argv) {
                 Fail(QStringLiteral("the count ended before Esc"));
             figures.Add("cancel_count", "ms", count);
 
-            TResultsSummary* summary = view->Summary();
+            TResultsSummaryWindow* summary = view->Summary();
             const double sum = EscDuring(
                 150, [&] { return summary->Compute(); }, &stopped);
             checkErrors("Esc during the summary");

@@ -11,9 +11,9 @@
 // bundled language files. User and password come from ISC_USER /
 // ISC_PASSWORD. Output: figures.h.
 
-#include "app/Application.h"
-#include "app/main_unit.h"
-#include "app/startup.h"
+#include "app/shell/Application.h"
+#include "app/shell/main_unit.h"
+#include "app/shell/startup.h"
 #include "bare_fetch.h"
 #include "controls/DBGrids.h"
 #include "figures.h"

@@ -1,6 +1,6 @@
-#include "app/Application.h"
-#include "app/ExitSignals.h"
-#include "app/startup.h"
+#include "app/shell/Application.h"
+#include "app/shell/ExitSignals.h"
+#include "app/shell/startup.h"
 
 #include <QIcon>
 

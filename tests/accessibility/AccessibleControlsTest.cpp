@@ -10,8 +10,8 @@
 #include "tests/support/GridProbe.h"
 #include "tests/support/Soon.h"
 
-#include "app/AssignmentEditor.h"
-#include "app/CheckListBox.h"
+#include "app/assignment/AssignmentEditor.h"
+#include "ui/CheckListBox.h"
 #include "dataset/pFIBDataSet.h"
 
 #include <QAccessible>

@@ -7,9 +7,9 @@
 #include "tests/accessibility/AccessibilityFixture.h"
 #include "tests/accessibility/PixelContrast.h"
 
-#include "app/CheckListBox.h"
-#include "app/ResultsFilter.h"
-#include "app/ResultsView.h"
+#include "ui/CheckListBox.h"
+#include "app/results/ResultsFilterBar.h"
+#include "app/results/ResultsView.h"
 #include "controls/DBGridActions.h"
 #include "controls/GridFindBar.h"
 

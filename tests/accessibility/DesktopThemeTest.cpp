@@ -8,7 +8,7 @@
 #include "tests/accessibility/AccessibilityFixture.h"
 #include "tests/accessibility/PixelContrast.h"
 
-#include "app/CheckListBox.h"
+#include "ui/CheckListBox.h"
 
 #include <QApplication>
 #include <QFileInfo>

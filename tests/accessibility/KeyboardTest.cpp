@@ -6,7 +6,7 @@
 #include "tests/accessibility/AccessibilityFixture.h"
 #include "tests/support/Soon.h"
 
-#include "app/AnchoredPanel.h"
+#include "ui/AnchoredPanel.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
 #include "settings/Settings.h"

@@ -8,8 +8,8 @@
 #include "tests/accessibility/PixelContrast.h"
 #include "tests/support/CaptionSpace.h"
 
-#include "app/AnchoredPanel.h"
-#include "app/CheckListBox.h"
+#include "ui/AnchoredPanel.h"
+#include "ui/CheckListBox.h"
 #include "settings/options_unit.h"
 
 #include <QApplication>

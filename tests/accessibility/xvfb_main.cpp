@@ -7,7 +7,7 @@
 //   a desktop's settings daemon sets it, from which Qt takes its scale.
 // Without Xvfb the program runs offscreen and its tests say they skipped.
 
-#include "app/Application.h"
+#include "app/shell/Application.h"
 
 #include <gmock/gmock.h>
 

@@ -3,8 +3,8 @@
 // folder and the options dialog the routines work on, wired as the shell
 // wires its own windows.
 
-#include "app/MainWindowTarget.h"
-#include "app/settings_link.h"
+#include "app/shell/MainWindowTarget.h"
+#include "app/shell/settings_link.h"
 #include "fib/pFIBDatabase.h"
 #include "settings/Language.h"
 #include "settings/ProgramState.h"

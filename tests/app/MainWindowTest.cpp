@@ -4,9 +4,9 @@
 
 #include "tests/app/ShellFixture.h"
 
-#include "app/AnchoredPanel.h"
-#include "app/Application.h"
-#include "app/CheckListBox.h"
+#include "ui/AnchoredPanel.h"
+#include "app/shell/Application.h"
+#include "ui/CheckListBox.h"
 #include "base/Exception.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"

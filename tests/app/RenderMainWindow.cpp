@@ -1,9 +1,9 @@
 // Renders the main window, translated into English, into a PNG file for the
 // README: render-main-window OUTPUT.png (with QT_QPA_PLATFORM=offscreen).
 
-#include "app/Application.h"
-#include "app/main_unit.h"
-#include "app/startup.h"
+#include "app/shell/Application.h"
+#include "app/shell/main_unit.h"
+#include "app/shell/startup.h"
 #include "settings/ProgramState.h"
 #include "tests/support/TempProgramFolder.h"
 

@@ -2,10 +2,10 @@
 // The three windows in a temporary program folder, with scripted answers to
 // message boxes and replaceable database steps.
 
-#include "app/about_unit.h"
-#include "app/database_link.h"
-#include "app/main_unit.h"
-#include "app/startup.h"
+#include "app/dialogs/about_unit.h"
+#include "app/shell/database_link.h"
+#include "app/shell/main_unit.h"
+#include "app/shell/startup.h"
 #include "controls/DBGrids.h"
 #include "fib/pFIBDatabase.h"
 #include "settings/IniFile.h"

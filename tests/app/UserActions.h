@@ -2,7 +2,7 @@
 // What a test does to the main window as its user would: menu choices with
 // the mouse, keys and typing where the focus is, navigator buttons.
 
-#include "app/main_unit.h"
+#include "app/shell/main_unit.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"
 #include "tests/support/Soon.h"

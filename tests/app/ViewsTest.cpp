@@ -9,9 +9,9 @@
 #include "tests/support/GridProbe.h"
 #include "tests/support/TestDatabase.h"
 
-#include "app/AnchoredPanel.h"
-#include "app/AssignmentEditor.h"
-#include "app/CheckListBox.h"
+#include "ui/AnchoredPanel.h"
+#include "app/assignment/AssignmentEditor.h"
+#include "ui/CheckListBox.h"
 #include "base/FormatSettings.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"

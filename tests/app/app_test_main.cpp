@@ -1,7 +1,7 @@
 // The main of the application layer's tests: the program's own application
 // object, so that its event delivery is what the tests exercise.
 
-#include "app/Application.h"
+#include "app/shell/Application.h"
 
 #include <gmock/gmock.h>
 

@@ -4,7 +4,7 @@
 
 #include "tests/reliability/Sitting.h"
 
-#include "app/ImportStudents.h"
+#include "app/import/StudentImportWindow.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -48,7 +48,7 @@ TEST_F(ImportLostConnection, TheRowBeingWrittenIsNamedAndNothingIsKept) {
             dialog.accept();
             return;
         }
-        auto* d = dynamic_cast<TImportStudentsDialog*>(&dialog);
+        auto* d = dynamic_cast<TStudentImportWindow*>(&dialog);
         ASSERT_TRUE(d);
         shown = true;
         QTest::mouseClick(d->findChild<QPushButton*>("choose_file_btn"), Qt::LeftButton);

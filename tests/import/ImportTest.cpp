@@ -10,7 +10,7 @@
 #include "tests/support/Soon.h"
 #include "tests/support/TestDatabase.h"
 
-#include "app/ImportStudents.h"
+#include "app/import/StudentImportWindow.h"
 #include "base/TextCodec.h"
 #include "controls/DBGridActions.h"
 #include "controls/DBGrids.h"
@@ -64,7 +64,7 @@ protected:
     // dialog and hands the dialog to act; then closes it as the user would.
     // fileDialog, when given, acts on the file dialog instead of a plain
     // choice of path.
-    void RunImport(const QString& path, const std::function<void(TImportStudentsDialog&)>& act,
+    void RunImport(const QString& path, const std::function<void(TStudentImportWindow&)>& act,
                    const std::function<void(QFileDialog&)>& fileDialog = {}) {
         bool shown = false;
         dialogs.onModal = [&](QDialog& dialog) {
@@ -84,7 +84,7 @@ protected:
                 dialog.accept();
                 return;
             }
-            auto* import = dynamic_cast<TImportStudentsDialog*>(&dialog);
+            auto* import = dynamic_cast<TStudentImportWindow*>(&dialog);
             ASSERT_TRUE(import) << dialog.objectName().toStdString();
             shown = true;
             QTest::mouseClick(Button(*import, "choose_file_btn"), Qt::LeftButton);
@@ -103,7 +103,7 @@ protected:
     }
 
     // The preview's cell as the user sees it.
-    static QString Cell(TImportStudentsDialog& d, int row, int column) {
+    static QString Cell(TStudentImportWindow& d, int row, int column) {
         QAbstractItemModel* m = d.Preview()->model();
         if (column < 0)
             column += m->columnCount();
@@ -151,7 +151,7 @@ TEST_F(Import, ChecksEveryRowWritesTheGoodOnesAndShowsThem) {
     const long long keyBefore = Generator();
 
     dialogs.answers = {TMsgResult::Yes}; // skip the bad rows
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         // The mapping as guessed from the header.
         const char* expected[] = {"Last name", "First name", "Patronymic",
                                   "Year",      "Group",      "Faculty"};
@@ -223,7 +223,7 @@ TEST_F(Import, AnsweringNoToSkippingWritesNothing) {
                                                    "Nu,Nina,x,G-1,ФФ\n");
     const long long before = Students();
     dialogs.answers = {TMsgResult::No};
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
         EXPECT_TRUE(d.ImportButton()->isEnabled()) << "the user may still change the mapping";
     });
@@ -251,7 +251,7 @@ TEST_F(Import, CancelTakesBackEveryRowWritten) {
         watcher.stop();
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     });
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         EXPECT_EQ(d.Summary()->text(), "Rows: 3000. To be written: 3000. With problems: 0.");
         watcher.start();
         QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
@@ -276,7 +276,7 @@ TEST_F(Import, ARowTheServerRefusesTakesBackTheWholeImportAndIsNamed) {
                                                  "Refused,Roman,1,G-1,ФФ\n"
                                                  "Rho,Rita,1,G-1,ФФ\n");
     const long long before = Students();
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
         EXPECT_EQ(d.Written(), 0);
     });
@@ -323,7 +323,7 @@ TEST_F(Import, BrokenFilesAreRefusedWithAClearMessageAndNothingIsWritten) {
         dialogs.messages.clear();
         RunImport(
             c.path,
-            [&](TImportStudentsDialog& d) {
+            [&](TStudentImportWindow& d) {
                 EXPECT_FALSE(d.ImportButton()->isEnabled()) << c.name;
                 EXPECT_EQ(d.Preview()->model()->rowCount(), 0) << c.name;
                 QTest::mouseClick(d.ImportButton(), Qt::LeftButton); // disabled: nothing
@@ -342,7 +342,7 @@ TEST_F(Import, BrokenFilesAreRefusedWithAClearMessageAndNothingIsWritten) {
     // Still usable: a good file after all of them goes in.
     dialogs.messages.clear();
     const QString good = WriteCsv("after.csv", "Last name,Faculty\nChi,ФФ\n");
-    RunImport(good, [&](TImportStudentsDialog& d) {
+    RunImport(good, [&](TStudentImportWindow& d) {
         QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
     });
     EXPECT_TRUE(dialogs.ErrorTexts().isEmpty()) << dialogs.Texts().join('\n').toStdString();
@@ -355,7 +355,7 @@ TEST_F(Import, EncodingIsDetectedAndCanBeOverridden) {
         "cp1251.csv", EncodeText(QString::fromUtf8("Фамилия\tИмя\tКурс\tГруппа\tФакультет\r\n"
                                                    "Психея\tОльга\t2\tФФ-21\tФФ\r\n")));
     const long long before = Students();
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         EXPECT_EQ(d.EncodingBox()->currentText(), "Automatic (WIN1251)");
         EXPECT_EQ(d.SeparatorBox()->currentText(), "Automatic (Tab)");
         EXPECT_EQ(d.MappingBox(0)->currentText(), "Last name") << "the Russian header";
@@ -376,7 +376,7 @@ TEST_F(Import, EncodingIsDetectedAndCanBeOverridden) {
 TEST_F(Import, MappingIsRememberedForTheNextFileWithTheSameHeaders) {
     Start();
     const QString path = WriteCsv("mapped.csv", "Who,Given,Faculty\nPsi,Polina,ФФ\n");
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         EXPECT_EQ(d.MappingBox(0)->currentText(), "(not imported)");
         EXPECT_EQ(Cell(d, 0, -1), "no last name");
         d.MappingBox(0)->setCurrentIndex(d.MappingBox(0)->findText("Last name"));
@@ -388,7 +388,7 @@ TEST_F(Import, MappingIsRememberedForTheNextFileWithTheSameHeaders) {
     EXPECT_EQ(options.ReadString("Import", "given", ""), "first_name");
     EXPECT_TRUE(OptionsLines().contains("[DataBase]")) << "the program's own settings stay";
 
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         EXPECT_EQ(d.MappingBox(0)->currentText(), "Last name");
         EXPECT_EQ(d.MappingBox(1)->currentText(), "First name");
         EXPECT_EQ(d.MappingBox(2)->currentText(), "Faculty");
@@ -404,7 +404,7 @@ TEST_F(Import, SkippedRowsSavedFixedAndOpenedAgainGoIn) {
     const QString report = folder.FilePath("skipped.csv");
     dialogs.answers = {TMsgResult::Yes};
     savePath = report;
-    RunImport(path, [&](TImportStudentsDialog& d) {
+    RunImport(path, [&](TStudentImportWindow& d) {
         QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
         QTest::mouseClick(Button(d, "save_skipped_btn"), Qt::LeftButton);
     });
@@ -440,7 +440,7 @@ TEST_F(Import, SkippedRowsSavedFixedAndOpenedAgainGoIn) {
     }
     WriteCsv("skipped.csv", bytes);
     dialogs.messages.clear();
-    RunImport(report, [&](TImportStudentsDialog& d) {
+    RunImport(report, [&](TStudentImportWindow& d) {
         EXPECT_EQ(d.MappingBox(4)->currentText(), "(not imported)") << "the problem column";
         EXPECT_EQ(d.Summary()->text(), "Rows: 2. To be written: 2. With problems: 0.");
         QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
@@ -469,7 +469,7 @@ TEST_F(Import, WhatTheStudentsGridExportsComesBackUnchanged) {
             dialog.accept();
             return;
         }
-        auto* d = dynamic_cast<TImportStudentsDialog*>(&dialog);
+        auto* d = dynamic_cast<TStudentImportWindow*>(&dialog);
         ASSERT_TRUE(d);
         shown = true;
         QTest::mouseClick(Button(*d, "choose_file_btn"), Qt::LeftButton);

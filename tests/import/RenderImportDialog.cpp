@@ -3,8 +3,8 @@
 // render-import-dialog OUTPUT.png. The rows are checked against a fresh
 // database with the tests' known rows on the local server; nothing is written.
 
-#include "app/Application.h"
-#include "app/ImportStudents.h"
+#include "app/shell/Application.h"
+#include "app/import/StudentImportWindow.h"
 #include "settings/Language.h"
 #include "settings/ProgramState.h"
 #include "tests/support/ProgramConnection.h"
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
     connection.Db().SetConnected(true);
     bool saved = false;
     {
-        TImportStudentsDialog dialog(nullptr, connection.Db(), connection.Tr(), 1);
+        TStudentImportWindow dialog(nullptr, connection.Db(), connection.Tr(), 1);
         dialog.show();
         if (!dialog.OpenFile(folder.FilePath(QStringLiteral("new-students.csv"))))
             return 1;

@@ -3,7 +3,7 @@
 #include "tests/monkey/ShadowModel.h"
 #include "tests/reliability/Sitting.h"
 
-#include "app/CheckListBox.h"
+#include "ui/CheckListBox.h"
 #include "fib/FIBTypes.h"
 #include "settings/options_unit.h"
 

@@ -8,7 +8,7 @@
 #include "tests/reliability/Sitting.h"
 #include "tests/support/PrintQString.h"
 
-#include "app/CheckListBox.h"
+#include "ui/CheckListBox.h"
 
 #include <algorithm>
 

@@ -26,8 +26,8 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempProgramFolder.h"
 
-#include "app/Application.h"
-#include "app/startup.h"
+#include "app/shell/Application.h"
+#include "app/shell/startup.h"
 #include "dataset/pFIBDataSet.h"
 #include "ui/UserDialogs.h"
 

@@ -15,9 +15,9 @@
 #include "tests/app/UserActions.h"
 #include "tests/support/GridProbe.h"
 
-#include "app/Application.h"
-#include "app/ExitSignals.h"
-#include "app/startup.h"
+#include "app/shell/Application.h"
+#include "app/shell/ExitSignals.h"
+#include "app/shell/startup.h"
 #include "dataset/pFIBDataSet.h"
 
 #include <QApplication>

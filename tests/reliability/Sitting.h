@@ -10,7 +10,7 @@
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
-#include "app/AnchoredPanel.h"
+#include "ui/AnchoredPanel.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"
 #include "dataset/pFIBDataSet.h"

@@ -10,9 +10,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include "app/CancellableCall.h"
-#include "app/ResultsFilter.h"
-#include "app/ResultsSummary.h"
-#include "app/ResultsView.h"
+#include "app/results/ResultsFilterBar.h"
+#include "app/results/ResultsSummaryWindow.h"
+#include "app/results/ResultsView.h"
 #include "controls/DBGridActions.h"
 #include "controls/DBGrids.h"
 #include "dataset/pFIBDataSet.h"
@@ -316,7 +316,7 @@ TEST_F(ResultsView, SummaryByFacultyAndHistogramAreTheServersFigures) {
     Type(bar->mark_min_e, "20");
     Apply();
     ChooseFromMenu("summary_act");
-    TResultsSummary* summary = view->Summary();
+    TResultsSummaryWindow* summary = view->Summary();
     ASSERT_TRUE(summary);
     ASSERT_SOON(summary->isVisible());
     const QStringList expected = IsqlLines(

@@ -1,14 +1,14 @@
-#include "app/main_unit.h"
+#include "app/shell/main_unit.h"
 
-#include "app/Accessibility.h"
-#include "app/AnchoredPanel.h"
-#include "app/AssignmentEditor.h"
+#include "app/shell/Accessibility.h"
+#include "ui/AnchoredPanel.h"
+#include "app/assignment/AssignmentEditor.h"
 #include "app/Caption.h"
-#include "app/CheckListBox.h"
-#include "app/ImportStudents.h"
-#include "app/ResultsView.h"
-#include "app/about_unit.h"
-#include "app/settings_link.h"
+#include "ui/CheckListBox.h"
+#include "app/import/StudentImportWindow.h"
+#include "app/results/ResultsView.h"
+#include "app/dialogs/about_unit.h"
+#include "app/shell/settings_link.h"
 #include "base/Exception.h"
 #include "controls/DBGridAccessible.h"
 #include "controls/DBGridActions.h"
@@ -626,7 +626,7 @@ void Tmain_frm::Import_actExecute() {
     std::optional<int> faculty;
     if (faculty_dataset->Active() && !faculty_dataset->IsEmpty())
         faculty = faculty_dataset->FieldByName(QStringLiteral("F_ID"))->AsInteger();
-    TImportStudentsDialog dialog(this, *DataBase, *Transaction, faculty);
+    TStudentImportWindow dialog(this, *DataBase, *Transaction, faculty);
     dialog.OnWritten = [this, &dialog] {
         students_mnu->setChecked(true);
         SwitchView(TView::vwStudents);

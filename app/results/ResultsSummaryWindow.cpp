@@ -1,4 +1,4 @@
-#include "app/ResultsSummary.h"
+#include "app/results/ResultsSummaryWindow.h"
 
 #include "app/CancellableCall.h"
 #include "app/Caption.h"
@@ -83,7 +83,7 @@ void TMarkHistogram::paintEvent(QPaintEvent*) {
     }
 }
 
-TResultsSummary::TResultsSummary(QWidget& parent, TFIBDatabase& database,
+TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database,
                                  TFIBTransaction& transaction)
     : QDialog(&parent), database_(database), transaction_(transaction) {
     setObjectName(QStringLiteral("results_summary_frm"));
@@ -155,12 +155,12 @@ TResultsSummary::TResultsSummary(QWidget& parent, TFIBDatabase& database,
     TranslateCaptions();
 }
 
-QStringList TResultsSummary::Titles() const {
+QStringList TResultsSummaryWindow::Titles() const {
     return {by_cb->currentText(), T("_SUMMARY_COUNT_"), T("_SUMMARY_AVERAGE_"),
             T("_SUMMARY_LOWEST_"), T("_SUMMARY_HIGHEST_")};
 }
 
-void TResultsSummary::TranslateCaptions() {
+void TResultsSummaryWindow::TranslateCaptions() {
     setWindowTitle(T("_SUMMARY_TITLE_"));
     by_lbl->setText(T("_SUMMARY_BY_"));
     for (int i = 0; i < by_cb->count(); ++i)
@@ -174,7 +174,7 @@ void TResultsSummary::TranslateCaptions() {
     close_btn->setText(T("_SUMMARY_CLOSE_"));
 }
 
-void TResultsSummary::Show(const TResultsFilter& filter) {
+void TResultsSummaryWindow::Show(const TResultsFilter& filter) {
     filter_ = filter;
     show();
     raise();
@@ -182,7 +182,7 @@ void TResultsSummary::Show(const TResultsFilter& filter) {
     Compute();
 }
 
-bool TResultsSummary::Compute() {
+bool TResultsSummaryWindow::Compute() {
     const auto grouping = static_cast<TResultsGrouping>(std::max(0, by_cb->currentIndex()));
     TFIBQuery groups;
     TFIBQuery bins;
@@ -230,7 +230,7 @@ bool TResultsSummary::Compute() {
     return true;
 }
 
-void TResultsSummary::Fill() {
+void TResultsSummaryWindow::Fill() {
     summary_table->setHorizontalHeaderLabels(Titles());
     summary_table->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
@@ -246,7 +246,7 @@ void TResultsSummary::Fill() {
     }
 }
 
-QString TResultsSummary::Text() const {
+QString TResultsSummaryWindow::Text() const {
     QStringList lines;
     lines << Titles().join(u'\t');
     for (const TSummaryRow& row : rows_)
@@ -259,7 +259,7 @@ QString TResultsSummary::Text() const {
     return lines.join(u'\n') + u'\n';
 }
 
-QByteArray TResultsSummary::Csv() const {
+QByteArray TResultsSummaryWindow::Csv() const {
     QByteArray out;
     const auto record = [&out](const QStringList& fields) {
         for (int i = 0; i < fields.size(); ++i) {
@@ -280,19 +280,19 @@ QByteArray TResultsSummary::Csv() const {
     return out;
 }
 
-bool TResultsSummary::ExportCsv(const QString& path) const {
+bool TResultsSummaryWindow::ExportCsv(const QString& path) const {
     TAtomicFile file;
     return file.Open(path, 0666) && file.Write(Csv()) && file.Commit();
 }
 
-bool TResultsSummary::SaveHistogram(const QString& path) const {
+bool TResultsSummaryWindow::SaveHistogram(const QString& path) const {
     QImage image(histogram->size().expandedTo(histogram->sizeHint()), QImage::Format_ARGB32);
     image.fill(Qt::white);
     histogram->render(&image);
     return image.save(path, "PNG");
 }
 
-QString TResultsSummary::AskFile(const QString& caption, const QString& filter,
+QString TResultsSummaryWindow::AskFile(const QString& caption, const QString& filter,
                                  const QString& suffix) {
     QFileDialog dialog(this, caption);
     dialog.setObjectName(QStringLiteral("summary_file_dlg"));

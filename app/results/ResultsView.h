@@ -25,7 +25,7 @@ class TFIBStringField;
 class TFIBTransaction;
 class TPanel;
 class TResultsFilterBar;
-class TResultsSummary;
+class TResultsSummaryWindow;
 class TpFIBDataSet;
 class TsDBNavigator;
 struct TFilterLists;
@@ -77,7 +77,7 @@ public:
     QShortcut* filter_bar_key;
     TFIBStringField* resultat_dataset_TEST;
     TFIBStringField* resultat_dataset_DISCIPLINE;
-    TResultsSummary* Summary() const { return summary_; }
+    TResultsSummaryWindow* Summary() const { return summary_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,5 +104,5 @@ private:
     bool columnsRead_ = false;
     std::optional<qint64> count_;
     bool countStopped_ = false;
-    TResultsSummary* summary_ = nullptr; // a child of the window
+    TResultsSummaryWindow* summary_ = nullptr; // a child of the window
 };

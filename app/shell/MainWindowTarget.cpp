@@ -1,3 +1,3 @@
-#include "app/MainWindowTarget.h"
+#include "app/shell/MainWindowTarget.h"
 
 TMainWindowTarget* main_window_target = nullptr;

@@ -1,6 +1,6 @@
-#include "app/AssignmentEditor.h"
+#include "app/assignment/AssignmentEditor.h"
 
-#include "app/CheckListBox.h"
+#include "ui/CheckListBox.h"
 #include "dataset/FIBDataSet.h"
 #include "dataset/PostJournal.h"
 

@@ -28,13 +28,13 @@ class TImportPreviewModel;
 
 class QFileDialog;
 
-class TImportStudentsDialog : public QDialog {
+class TStudentImportWindow : public QDialog {
 public:
     // faculty: the faculty current in the students view, for files without a
     // faculty column. The rows go into transaction, which is not committed.
-    TImportStudentsDialog(QWidget* parent, TFIBDatabase& database, TFIBTransaction& transaction,
+    TStudentImportWindow(QWidget* parent, TFIBDatabase& database, TFIBTransaction& transaction,
                           std::optional<int> faculty);
-    ~TImportStudentsDialog() override;
+    ~TStudentImportWindow() override;
 
     // Run right after the rows are written, while the dialog stays open:
     // the main window commits there, so that no written row waits in the

@@ -1,4 +1,4 @@
-#include "app/ExitSignals.h"
+#include "app/shell/ExitSignals.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

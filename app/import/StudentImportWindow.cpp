@@ -1,4 +1,4 @@
-#include "app/ImportStudents.h"
+#include "app/import/StudentImportWindow.h"
 
 #include "app/Caption.h"
 #include "base/AtomicFile.h"
@@ -98,7 +98,7 @@ QString EncodingName(TCsvEncoding e) {
 // behind; rows with problems tinted. Cells are made only as they are shown.
 class TImportPreviewModel : public QAbstractTableModel {
 public:
-    explicit TImportPreviewModel(const TImportStudentsDialog& dialog) : dialog_(dialog) {}
+    explicit TImportPreviewModel(const TStudentImportWindow& dialog) : dialog_(dialog) {}
 
     void Reset(const TCsvTable* table, const std::vector<TImportRow>* rows) {
         beginResetModel();
@@ -139,12 +139,12 @@ public:
     }
 
 private:
-    const TImportStudentsDialog& dialog_;
+    const TStudentImportWindow& dialog_;
     const TCsvTable* table_ = nullptr;
     const std::vector<TImportRow>* rows_ = nullptr;
 };
 
-TImportStudentsDialog::TImportStudentsDialog(QWidget* parent, TFIBDatabase& database,
+TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& database,
                                              TFIBTransaction& transaction,
                                              std::optional<int> faculty)
     : QDialog(parent), database_(database), transaction_(transaction), faculty_(faculty) {
@@ -239,21 +239,21 @@ TImportStudentsDialog::TImportStudentsDialog(QWidget* parent, TFIBDatabase& data
     Recheck();
 }
 
-TImportStudentsDialog::~TImportStudentsDialog() {
+TStudentImportWindow::~TStudentImportWindow() {
     preview_->setModel(nullptr);
 }
 
-QComboBox* TImportStudentsDialog::MappingBox(int column) const {
+QComboBox* TStudentImportWindow::MappingBox(int column) const {
     return column >= 0 && column < static_cast<int>(mappingBoxes_.size()) ? mappingBoxes_[column]
                                                                           : nullptr;
 }
 
-void TImportStudentsDialog::Tell(const QString& text, bool error) {
+void TStudentImportWindow::Tell(const QString& text, bool error) {
     ShowMessageBox({ApplicationTitle(), text, error ? TMsgIcon::Error : TMsgIcon::None,
                     TMsgButtons::Ok, this});
 }
 
-QString TImportStudentsDialog::ChosenFile(QFileDialog& dialog) {
+QString TStudentImportWindow::ChosenFile(QFileDialog& dialog) {
     // Qt's own dialog, the same on every desktop, opened where the last file was.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!path_.isEmpty())
@@ -264,7 +264,7 @@ QString TImportStudentsDialog::ChosenFile(QFileDialog& dialog) {
     return dialog.selectedFiles().constFirst();
 }
 
-void TImportStudentsDialog::ChooseFile() {
+void TStudentImportWindow::ChooseFile() {
     QFileDialog dialog(this, T("_IMPORT_STUDENTS_"));
     dialog.setObjectName(QStringLiteral("import_csv_dlg"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -275,7 +275,7 @@ void TImportStudentsDialog::ChooseFile() {
         OpenFile(chosen);
 }
 
-bool TImportStudentsDialog::OpenFile(const QString& path) {
+bool TStudentImportWindow::OpenFile(const QString& path) {
     path_ = path;
     file_->setText(QDir::toNativeSeparators(path));
     // A new file is read as it is; the overrides are for the file at hand.
@@ -286,7 +286,7 @@ bool TImportStudentsDialog::OpenFile(const QString& path) {
     return Reload(false);
 }
 
-void TImportStudentsDialog::ShowFileError(const ECsvError& e, const QString& path) {
+void TStudentImportWindow::ShowFileError(const ECsvError& e, const QString& path) {
     const QString name = QDir::toNativeSeparators(path);
     QString text;
     switch (e.Problem()) {
@@ -312,7 +312,7 @@ void TImportStudentsDialog::ShowFileError(const ECsvError& e, const QString& pat
     Tell(text, true);
 }
 
-bool TImportStudentsDialog::Reload(bool keepMapping) {
+bool TStudentImportWindow::Reload(bool keepMapping) {
     const qsizetype width = table_.records.isEmpty() ? -1 : table_.records.first().size();
     std::vector<TImportColumn> kept = mapping_;
     TCsvReadOptions options;
@@ -361,7 +361,7 @@ bool TImportStudentsDialog::Reload(bool keepMapping) {
     return true;
 }
 
-void TImportStudentsDialog::BuildMapping(const std::vector<TImportColumn>& kept) {
+void TStudentImportWindow::BuildMapping(const std::vector<TImportColumn>& kept) {
     for (QComboBox* box : mappingBoxes_)
         box->deleteLater();
     while (QLayoutItem* item = mappingGrid_->takeAt(0)) {
@@ -400,14 +400,14 @@ void TImportStudentsDialog::BuildMapping(const std::vector<TImportColumn>& kept)
     }
 }
 
-void TImportStudentsDialog::MappingChanged() {
+void TStudentImportWindow::MappingChanged() {
     for (size_t i = 0; i < mappingBoxes_.size(); ++i)
         mapping_[i] = static_cast<TImportColumn>(mappingBoxes_[i]->currentData().toInt());
     RememberMapping();
     Recheck();
 }
 
-void TImportStudentsDialog::RememberMapping() const {
+void TStudentImportWindow::RememberMapping() const {
     if (table_.records.isEmpty())
         return;
     const QStringList& headers = table_.records.first();
@@ -424,7 +424,7 @@ void TImportStudentsDialog::RememberMapping() const {
     }
 }
 
-void TImportStudentsDialog::Recheck() {
+void TStudentImportWindow::Recheck() {
     const bool hasFacultyColumn =
         std::find(mapping_.begin(), mapping_.end(), TImportColumn::icFaculty) != mapping_.end();
     rows_ = table_.records.isEmpty() ? std::vector<TImportRow>()
@@ -448,14 +448,14 @@ void TImportStudentsDialog::Recheck() {
     saveSkipped_->setEnabled(bad > 0);
 }
 
-QString TImportStudentsDialog::Caption(const char* key) const {
+QString TStudentImportWindow::Caption(const char* key) const {
     auto it = captions_.constFind(key);
     if (it == captions_.cend())
         it = captions_.insert(key, T(key));
     return *it;
 }
 
-QString TImportStudentsDialog::ProblemText(const TImportRow& row) const {
+QString TStudentImportWindow::ProblemText(const TImportRow& row) const {
     QStringList parts;
     for (const TRowIssue& i : row.issues) {
         const QString column = Caption(ColumnCaptionKey(i.column));
@@ -489,7 +489,7 @@ QString TImportStudentsDialog::ProblemText(const TImportRow& row) const {
     return parts.join(QStringLiteral("; "));
 }
 
-void TImportStudentsDialog::Import() {
+void TStudentImportWindow::Import() {
     int good = 0;
     for (const TImportRow& r : rows_)
         good += r.Good();
@@ -552,7 +552,7 @@ void TImportStudentsDialog::Import() {
     Tell(T("_IMPORT_DONE_").arg(written_).arg(bad), false);
 }
 
-void TImportStudentsDialog::SaveSkippedRows() {
+void TStudentImportWindow::SaveSkippedRows() {
     QFileDialog dialog(this, T("_SAVE_SKIPPED_"));
     dialog.setObjectName(QStringLiteral("import_skipped_dlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -564,7 +564,7 @@ void TImportStudentsDialog::SaveSkippedRows() {
         SaveSkippedRowsTo(chosen);
 }
 
-bool TImportStudentsDialog::SaveSkippedRowsTo(const QString& path) {
+bool TStudentImportWindow::SaveSkippedRowsTo(const QString& path) {
     const QByteArray bytes = SkippedRowsCsv(table_, rows_, T("_PROBLEM_"),
                                             [this](const TImportRow& r) { return ProblemText(r); });
     TAtomicFile file;

@@ -1,6 +1,6 @@
-#include "app/settings_link.h"
+#include "app/shell/settings_link.h"
 
-#include "app/MainWindowTarget.h"
+#include "app/shell/MainWindowTarget.h"
 #include "fib/FIBDatabase.h"
 #include "settings/Language.h"
 #include "settings/ProgramState.h"

@@ -3,8 +3,8 @@
 // filling the client area, switched from the menu bar; closing it asks for
 // confirmation, saves the settings and commits.
 
-#include "app/MainWindowTarget.h"
-#include "app/database_link.h"
+#include "app/shell/MainWindowTarget.h"
+#include "app/shell/database_link.h"
 #include "base/Component.h"
 
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "app/ResultsFilter.h"
+#include "app/results/ResultsFilterBar.h"
 
 #include "app/Caption.h"
 #include "settings/Language.h"

@@ -1,7 +1,7 @@
-#include "app/Accessibility.h"
+#include "app/shell/Accessibility.h"
 
-#include "app/CheckListBox.h"
-#include "app/main_unit.h"
+#include "ui/CheckListBox.h"
+#include "app/shell/main_unit.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"
 

@@ -1,6 +1,6 @@
-#include "app/CheckListBox.h"
+#include "ui/CheckListBox.h"
 
-#include "app/CheckListBoxAccessible.h"
+#include "ui/CheckListBoxAccessible.h"
 
 #include "ui/UserDialogs.h"
 

@@ -1,6 +1,6 @@
-#include "app/CheckListBoxAccessible.h"
+#include "ui/CheckListBoxAccessible.h"
 
-#include "app/CheckListBox.h"
+#include "ui/CheckListBox.h"
 
 #include <QAccessibleWidget>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "app/database_link.h"
+#include "app/shell/database_link.h"
 
 #include "dataset/DB.h"
 #include "dataset/PostJournal.h"

@@ -1,4 +1,4 @@
-#include "app/AnchoredPanel.h"
+#include "ui/AnchoredPanel.h"
 
 #include <QResizeEvent>
 

@@ -46,10 +46,10 @@ private:
     std::array<qint64, kHistogramBins> counts_{};
 };
 
-class TResultsSummary : public QDialog {
+class TResultsSummaryWindow : public QDialog {
     Q_OBJECT
 public:
-    TResultsSummary(QWidget& parent, TFIBDatabase& database, TFIBTransaction& transaction);
+    TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database, TFIBTransaction& transaction);
 
     // Shows the window and reads the summary of filter, grouped as chosen.
     void Show(const TResultsFilter& filter);

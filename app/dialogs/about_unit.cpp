@@ -1,4 +1,4 @@
-#include "app/about_unit.h"
+#include "app/dialogs/about_unit.h"
 
 #include "ui/UserDialogs.h"
 

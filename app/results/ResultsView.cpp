@@ -1,10 +1,10 @@
-#include "app/ResultsView.h"
+#include "app/results/ResultsView.h"
 
-#include "app/AnchoredPanel.h"
+#include "ui/AnchoredPanel.h"
 #include "app/CancellableCall.h"
 #include "app/Caption.h"
-#include "app/ResultsFilter.h"
-#include "app/ResultsSummary.h"
+#include "app/results/ResultsFilterBar.h"
+#include "app/results/ResultsSummaryWindow.h"
 #include "base/Exception.h"
 #include "controls/DBGridActions.h"
 #include "controls/DBGrids.h"
@@ -357,6 +357,6 @@ void TResultsView::ShowSummary() {
     if (!dataset_.Active())
         return;
     if (!summary_)
-        summary_ = new TResultsSummary(window_, *dataset_.Database(), *dataset_.Transaction());
+        summary_ = new TResultsSummaryWindow(window_, *dataset_.Database(), *dataset_.Transaction());
     summary_->Show(filter_);
 }

@@ -6,12 +6,12 @@
 // selected faculty has students, marked when linked. Toggling a course's mark
 // inserts or deletes its link row in the open transaction.
 //
-// Every statement is built as text and run through the scratch dataset;
-// text placed between quotes has its quotes doubled. Lists are read to their
-// last row.
+// The statements are TAssignmentReader's, on the view's scratch dataset;
+// the editor keeps the lists and what a click or a toggle does to them.
+
+#include "model/AssignmentReader.h"
 
 #include <QString>
-#include <QStringList>
 
 class TCheckListBox;
 class TDataSet;
@@ -33,21 +33,12 @@ public:
     // statement fails the mark returns to what it was and the error goes on.
     void CourseToggled();
 
-    // A text placed between single quotes in a statement.
-    static QString Quoted(const QString& value);
-
 private:
     QString DisciplineKey() const;
     QString SelectedFaculty() const;
-    void Run(const QString& sql);
-    // The values of one column of the scratch dataset's rows, first to
-    // last: as many as the server counts, or every row the select returns.
-    QStringList ReadCounted(const QString& field);
-    QStringList ReadAll(const QString& field);
-    void FacultyCourseLink(const QString& course, bool linked);
 
     TDataSet& discipline_;
-    TFIBCustomDataSet& dataset_;
+    TAssignmentReader reader_;
     TCheckListBox& faculties_;
     TCheckListBox& courses_;
 };

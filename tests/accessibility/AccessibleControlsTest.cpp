@@ -10,7 +10,7 @@
 #include "tests/support/GridProbe.h"
 #include "tests/support/Soon.h"
 
-#include "app/assignment/AssignmentEditor.h"
+#include "model/AssignmentReader.h"
 #include "ui/CheckListBox.h"
 #include "dataset/pFIBDataSet.h"
 
@@ -226,7 +226,7 @@ TEST_F(AccessibleControls, CourseMarksAreCheckableItemsToggledThroughTheirAction
     const QString links = "select count(*) from d_f_k join fakultet f on f.f_id = d_f_k.f_id "
                           "where d_id = " +
                           discipline + " and kurs = " + course + " and f.nazva = '" +
-                          TAssignmentEditor::Quoted(faculty) + "'";
+                          TAssignmentReader::Quoted(faculty) + "'";
     const long long before = db.QueryInt(links);
 
     QAccessibleInterface* item = list->child(unmarked);

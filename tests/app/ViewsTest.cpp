@@ -10,7 +10,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include "ui/AnchoredPanel.h"
-#include "app/assignment/AssignmentEditor.h"
+#include "model/AssignmentReader.h"
 #include "ui/CheckListBox.h"
 #include "base/FormatSettings.h"
 #include "controls/DBGrids.h"
@@ -251,7 +251,7 @@ TEST_F(Sitting, CourseMarksInsertAndDeleteLinkRowsAndTheFacultyFollows) {
         EXPECT_EQ(faculties->Checked(i),
                   db->QueryInt("select count(*) from d_f_k join fakultet f on f.f_id = d_f_k.f_id "
                                "where d_id = 1 and f.nazva = '" +
-                               TAssignmentEditor::Quoted(faculties->Item(i)) + "'") > 0)
+                               TAssignmentReader::Quoted(faculties->Item(i)) + "'") > 0)
             << faculties->Item(i).toStdString();
 
     const int apostrophe =

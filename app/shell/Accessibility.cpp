@@ -1,6 +1,5 @@
 #include "app/shell/Accessibility.h"
 
-#include "ui/CheckListBox.h"
 #include "app/shell/main_unit.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"
@@ -14,11 +13,13 @@
 #include <utility>
 
 void ConnectAccessibleLabels(Tmain_frm& w) {
-    w.faculty_lbl->setBuddy(w.faculty_db);
-    w.discipline_lbl->setBuddy(w.discipline_grid);
-    w.d_faculty_lbl->setBuddy(w.d_faculty_lb);
-    w.d_course_lbl->setBuddy(w.d_course_lb);
-    w.d_test_lbl->setBuddy(w.d_test_grid);
+    for (const TViewPanel& view : w.Views()) {
+        for (const TViewDataSet& d : view.datasets)
+            if (d.label && d.grid)
+                d.label->setBuddy(d.grid);
+        for (const TLabelledControl& c : view.controls)
+            c.label->setBuddy(c.control);
+    }
 }
 
 void NameAccessibleControls(Tmain_frm& w) {
@@ -27,21 +28,17 @@ void NameAccessibleControls(Tmain_frm& w) {
         QString text = action->text();
         return text.remove(QLatin1Char('&'));
     };
-    w.student_db->setAccessibleName(plain(w.Students_act));
-    w.resultat_grid->setAccessibleName(plain(w.Results_act));
-    const std::pair<TsDBNavigator*, TDBGrid*> bars[] = {{w.faculty_navigator, w.faculty_db},
-                                                        {w.student_navigator, w.student_db},
-                                                        {w.discipline_navigator, w.discipline_grid},
-                                                        {w.test_navigator, w.d_test_grid},
-                                                        {w.resultat_navigator, w.resultat_grid}};
-    for (const auto& [bar, grid] : bars) {
-        QString name = grid->accessibleName();
-        if (name.isEmpty())
-            for (const QLabel* label : w.findChildren<QLabel*>())
-                if (label->buddy() == grid)
-                    name = label->text();
-        bar->setAccessibleName(name);
-    }
+    for (const TViewPanel& view : w.Views())
+        for (const TViewDataSet& d : view.datasets) {
+            if (!d.grid)
+                continue;
+            // A labelled grid is named by its label, as its buddy.
+            const QString name = d.label ? d.label->text() : plain(view.action);
+            if (!d.label)
+                d.grid->setAccessibleName(name);
+            if (d.navigator)
+                d.navigator->setAccessibleName(name);
+        }
 }
 
 void ConnectKeyboardPaths(Tmain_frm& w) {

@@ -126,12 +126,6 @@ const char* const kLaterFieldLabels[][2] = {
 
 } // namespace
 
-QStringList navigator_names() {
-    return {QStringLiteral("faculty_navigator"), QStringLiteral("student_navigator"),
-            QStringLiteral("discipline_navigator"), QStringLiteral("test_navigator"),
-            QStringLiteral("resultat_navigator")};
-}
-
 Tmain_frm::Tmain_frm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("main_frm"));
     components_.SetName(QStringLiteral("main_frm"));
@@ -169,18 +163,23 @@ Tmain_frm::Tmain_frm(QWidget* parent) : QMainWindow(parent) {
     views_ = {
         {TView::vwDisciplines,
          discipline_pnl,
-         {{test_dataset, TDataSetRole::drDetail, test_datasource, d_test_grid, test_navigator},
+         disciplines_act,
+         {{test_dataset, TDataSetRole::drDetail, test_datasource, d_test_grid, test_navigator,
+           d_test_lbl},
           {discipline_dataset, TDataSetRole::drMaster, discipline_datasource, discipline_grid,
-           discipline_navigator},
-          {dataset, TDataSetRole::drScratch}}},
+           discipline_navigator, discipline_lbl},
+          {dataset, TDataSetRole::drScratch}},
+         {{d_faculty_lbl, d_faculty_lb}, {d_course_lbl, d_course_lb}}},
         {TView::vwStudents,
          student_pnl,
+         Students_act,
          {{faculty_dataset, TDataSetRole::drMaster, faculty_DataSource, faculty_db,
-           faculty_navigator},
+           faculty_navigator, faculty_lbl},
           {student_dataset, TDataSetRole::drDetail, student_datasource, student_db,
            student_navigator}}},
         {TView::vwResults,
          resultat_pnl,
+         Results_act,
          {{resultat_dataset, TDataSetRole::drShown, resultat_datasource, resultat_grid,
            resultat_navigator}}},
     };
@@ -261,6 +260,13 @@ std::vector<TpFIBDataSet*> Tmain_frm::DataSets(std::initializer_list<TDataSetRol
     for (const auto& [role, view, ds] : found)
         datasets.push_back(ds);
     return datasets;
+}
+
+QStringList Tmain_frm::NavigatorNames() const {
+    QStringList names;
+    for (const TViewDataSet* d : DataControls())
+        names << d->navigator->objectName();
+    return names;
 }
 
 std::vector<const TViewDataSet*> Tmain_frm::DataControls() const {
@@ -407,13 +413,12 @@ void Tmain_frm::TranslateCaptions() {
     SetCaption(discipline_lbl, T("_DISCIPLINE_"));
     for (const auto& [field, key] : kLaterFieldLabels)
         field_labels[QString::fromLatin1(field)] = T(key);
-    for (const QString& navigator : navigator_names()) {
-        QStringList& hints = navigator_hints[navigator];
+    for (const TViewDataSet* d : DataControls()) {
+        QStringList& hints = navigator_hints[d->navigator->objectName()];
         hints.clear();
         for (const char* key : kNavigatorHintKeys)
             hints << T(key);
-        if (auto* bar = findChild<TsDBNavigator*>(navigator))
-            bar->SetHints(hints);
+        d->navigator->SetHints(hints);
     }
     for (auto it = field_labels.cbegin(); it != field_labels.cend(); ++it)
         if (auto* field = dynamic_cast<TField*>(components_.FindComponent(it.key())))

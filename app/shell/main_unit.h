@@ -49,21 +49,31 @@ enum class TDataSetRole {
 };
 
 // A dataset of a view with its data source, grid and navigator, if it has
-// them.
+// them, and the label above the grid that names it (to the eye and to a
+// screen reader); a grid without one is named after its view.
 struct TViewDataSet {
     TpFIBDataSet* dataset;
     TDataSetRole role;
     TDataSource* source = nullptr;
     TDBGrid* grid = nullptr;
     TsDBNavigator* navigator = nullptr;
+    QLabel* label = nullptr;
 };
 
-// A view: its panel and its datasets, in the order a view switch closes or
-// opens them.
+// A control of a view other than a grid, with the label that names it.
+struct TLabelledControl {
+    QLabel* label;
+    QWidget* control;
+};
+
+// A view: its panel, the menu item that shows it, its datasets in the order
+// a view switch closes or opens them, and its other labelled controls.
 struct TViewPanel {
     TView view;
     TPanel* panel;
+    QAction* action;
     std::vector<TViewDataSet> datasets;
+    std::vector<TLabelledControl> controls = {};
 };
 
 class Tmain_frm : public QMainWindow, public TMainWindowTarget {
@@ -213,6 +223,14 @@ private:
     std::vector<TpFIBDataSet*> DataSets(std::initializer_list<TDataSetRole> roles) const;
     // The datasets of the views that a grid and a navigator show.
     std::vector<const TViewDataSet*> DataControls() const;
+
+public:
+    // The views in the order a view switch goes through them.
+    const std::vector<TViewPanel>& Views() const { return views_; }
+    // The record navigators' object names, in the order of the views.
+    QStringList NavigatorNames() const;
+
+private:
     // Whether the connection step says the server connection was lost.
     bool ConnectionLost() const;
 
@@ -234,6 +252,3 @@ private:
 
 // The one main window, created first at start; nullptr before.
 extern Tmain_frm* main_frm;
-
-// The record navigators in the order their hints are translated.
-QStringList navigator_names();

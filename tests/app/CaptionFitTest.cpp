@@ -113,7 +113,7 @@ TEST_P(CaptionFit, EveryCaptionShowsWhole) {
         ExpectWhole(grid->Actions().ContextMenu());
 
     // The navigators' hints, as the tip shows them.
-    for (const QString& name : navigator_names()) {
+    for (const QString& name : main_frm->NavigatorNames()) {
         auto* navigator = main_frm->findChild<TsDBNavigator*>(name);
         ASSERT_NE(navigator, nullptr) << name.toStdString();
         for (TNavButton* button : navigator->findChildren<TNavButton*>()) {

@@ -77,7 +77,7 @@ TEST_F(Startup, EmptyLanguageFileFillsWithEveryKeyInLookupOrder) {
     EXPECT_EQ(main_frm->windowTitle(), "_MAIN_FORM_ Kestrin VELTOR. Dalmik");
     EXPECT_EQ(main_frm->field_labels.value("student_dataset_GROUP_"), "_GROUP_");
     EXPECT_EQ(main_frm->field_labels.size(), 19);
-    for (const QString& navigator : navigator_names())
+    for (const QString& navigator : main_frm->NavigatorNames())
         EXPECT_EQ(main_frm->navigator_hints.value(navigator), kAllKeys.mid(24, 10))
             << navigator.toStdString();
     EXPECT_EQ(TIniFile(options_file_name()).ReadString("General", "Language", ""), "Test");

@@ -192,7 +192,7 @@ bool TResultsSummaryWindow::Compute() {
         q->SetGoToFirstRecordOnExecute(false);
     }
     const bool groupsBin = SummaryHoldsTheHistogram(filter_, grouping);
-    ApplyResultsStatement(groups, ResultsSummary(filter_, grouping));
+    ApplyResultsStatement(groups, ResultsSummarySelect(filter_, grouping));
     groups.Prepare();
     if (!groupsBin) {
         ApplyResultsStatement(bins, ResultsHistogram(filter_));

@@ -61,7 +61,6 @@ TResultsStatement ResultsHistogram(const TResultsFilter& filter);
 // minimum and maximum mark, then the group's count in each histogram bin
 // (kHistogramBins columns, binned as ResultsHistogram does).
 TResultsStatement ResultsSummarySelect(const TResultsFilter& filter, TResultsGrouping grouping);
-inline constexpr int kSummaryFirstBinColumn = 5;
 // Whether the groups' bins add up to the filter's histogram: they do unless
 // the grouping joins the results to their tests where the filter does not
 // (an inner join that a result without its test would drop out of). Then

@@ -28,7 +28,6 @@ class TResultsFilterBar;
 class TResultsSummaryWindow;
 class TpFIBDataSet;
 class TsDBNavigator;
-struct TFilterLists;
 
 class TResultsView : public QObject {
     Q_OBJECT

@@ -12,9 +12,9 @@
 #include "fib/FIBDatabase.h"
 #include "model/ModelParts.h"
 #include "model/ResultsReader.h"
-#include "settings/IniFile.h"
 #include "settings/Language.h"
 #include "settings/ProgramState.h"
+#include "settings/ResultsViewSettings.h"
 #include "settings/Settings.h"
 #include "ui/AnchoredPanel.h"
 #include "ui/UserDialogs.h"
@@ -189,14 +189,10 @@ void TResultsView::LoadLists() {
 void TResultsView::Opening() {
     if (!columnsRead_) {
         columnsRead_ = true;
-        const TIniFile ini(options_file_name());
-        TResultsColumns chosen;
-        chosen.Test = ini.ReadBool(SettingsSection(), QStringLiteral("Test_Column"), false);
-        chosen.Discipline =
-            ini.ReadBool(SettingsSection(), QStringLiteral("Discipline_Column"), false);
-        columns_ = chosen;
-        test_column_act->setChecked(chosen.Test);
-        discipline_column_act->setChecked(chosen.Discipline);
+        const TResultsViewSettings saved = TResultsViewSettings::Load(options_file_name());
+        columns_ = {saved.test_column, saved.discipline_column};
+        test_column_act->setChecked(columns_.Test);
+        discipline_column_act->setChecked(columns_.Discipline);
         if (!current_language.isEmpty())
             TranslateCaptions();
     }
@@ -217,9 +213,7 @@ void TResultsView::SetColumns(TResultsColumns columns) {
         return;
     columns_ = columns;
     columnsRead_ = true;
-    TIniFile ini(options_file_name());
-    ini.WriteBool(SettingsSection(), QStringLiteral("Test_Column"), columns.Test);
-    ini.WriteBool(SettingsSection(), QStringLiteral("Discipline_Column"), columns.Discipline);
+    TResultsViewSettings{columns.Test, columns.Discipline}.Save(options_file_name());
     if (!columns.Test && sort_.Field == QLatin1String(kTestNameField))
         sort_ = {};
     if (!columns.Discipline && sort_.Field == QLatin1String(kDisciplineNameField))

@@ -64,9 +64,6 @@ public:
     bool FetchAll();
     void ShowSummary();
 
-    // The options.ini section of the choice of columns.
-    static QString SettingsSection() { return QStringLiteral("Results_View"); }
-
     TResultsFilterBar* filter_bar;
     QLabel* count_lbl;
     QAction* filter_bar_act;

@@ -296,7 +296,7 @@ double EscDuring(int delayMs, const std::function<bool()>& call, bool* stopped) 
 // lowest and highest mark per faculty, without the bins the window's own
 // statement counts beside them.
 TResultsStatement PlainGroupBy() {
-    TResultsStatement s = ResultsSummary({}, TResultsGrouping::Faculty);
+    TResultsStatement s = ResultsSummarySelect({}, TResultsGrouping::Faculty);
     s.Lines.erase(std::remove_if(s.Lines.begin(), s.Lines.end(),
                                  [](const QString& line) { return line.contains(" AS BIN"); }),
                   s.Lines.end());
@@ -417,7 +417,8 @@ int main(int argc, char** argv) {
     counted.db->SetConnected(true);
     counted.tr->StartTransaction();
     // A child of the window: gone before the window is.
-    auto countedSummary = std::make_unique<TResultsSummaryWindow>(*main_frm, *counted.db, *counted.tr);
+    auto countedSummary =
+        std::make_unique<TResultsSummaryWindow>(*main_frm, *counted.db, *counted.tr);
 
     qint64 all = 0;
     for (int run = 0; run < runs; ++run) {

@@ -1,15 +1,9 @@
 #include "model/ResultsQuery.h"
 
-#include "base/TextCodec.h"
 #include "fib/FIBQuery.h"
 #include "model/TestingSql.h"
 
 #include <QHash>
-
-bool TResultsFilter::IsEmpty() const {
-    return !Faculty && !Course && Group.isEmpty() && !Discipline && !Test && NamePrefix.isEmpty() &&
-           From.isNull() && To.isNull() && !MarkMin && !MarkMax;
-}
 
 double DaysOf(const QDate& date) {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
@@ -211,7 +205,7 @@ bool SummaryHoldsTheHistogram(const TResultsFilter& filter, TResultsGrouping gro
     return !GroupingOf(grouping).test || FilterJoins(filter).Test;
 }
 
-TResultsStatement ResultsSummary(const TResultsFilter& filter, TResultsGrouping grouping) {
+TResultsStatement ResultsSummarySelect(const TResultsFilter& filter, TResultsGrouping grouping) {
     const TGroupBy& g = GroupingOf(grouping);
     TResultsStatement s;
     s.Lines << QStringLiteral("SELECT ") << QStringLiteral("    %1 AS GRP, ").arg(g.caption)
@@ -243,20 +237,6 @@ TResultsStatement ResultsHistogram(const TResultsFilter& filter) {
     s.Lines << QStringLiteral(") ") << QStringLiteral("GROUP BY BIN ")
             << QStringLiteral("ORDER BY BIN");
     return s;
-}
-
-std::vector<TFilterProblem> CheckResultsFilter(const TResultsFilter& filter) {
-    std::vector<TFilterProblem> problems;
-    // The connection speaks WIN1251: a letter it cannot hold would reach the
-    // server as a question mark and match the wrong names.
-    if (!filter.NamePrefix.isEmpty() &&
-        DecodeText(EncodeText(filter.NamePrefix)) != filter.NamePrefix)
-        problems.push_back({TFilterPart::Name, "_FILTER_NAME_CHARSET_"});
-    if (!filter.From.isNull() && !filter.To.isNull() && filter.To < filter.From)
-        problems.push_back({TFilterPart::Dates, "_FILTER_DATES_ORDER_"});
-    if (filter.MarkMin && filter.MarkMax && *filter.MarkMax < *filter.MarkMin)
-        problems.push_back({TFilterPart::Marks, "_FILTER_MARKS_ORDER_"});
-    return problems;
 }
 
 const TResultsListTexts& ResultsListTexts() {

@@ -7,26 +7,14 @@
 // line, so that the view reads as it always has.
 
 #include "base/Variant.h"
+#include "model/ResultsFilter.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <utility>
 #include <vector>
-
-struct TResultsFilter {
-    std::optional<int> Faculty; // F_ID
-    std::optional<int> Course;
-    QString Group;                 // empty: any
-    std::optional<int> Discipline; // D_ID
-    std::optional<int> Test;       // T_ID
-    QString NamePrefix;            // start of the last name, any case; empty: any
-    QDate From, To;                // VREMA on or after From, on or before To; null: open
-    std::optional<double> MarkMin, MarkMax;
-    bool IsEmpty() const;
-};
 
 // The columns the view may add to its own.
 struct TResultsColumns {
@@ -72,22 +60,12 @@ TResultsStatement ResultsHistogram(const TResultsFilter& filter);
 // Per group, in the group's order: the group's caption, count, average,
 // minimum and maximum mark, then the group's count in each histogram bin
 // (kHistogramBins columns, binned as ResultsHistogram does).
-TResultsStatement ResultsSummary(const TResultsFilter& filter, TResultsGrouping grouping);
-inline constexpr int kSummaryFirstBinColumn = 5;
+TResultsStatement ResultsSummarySelect(const TResultsFilter& filter, TResultsGrouping grouping);
 // Whether the groups' bins add up to the filter's histogram: they do unless
 // the grouping joins the results to their tests where the filter does not
 // (an inner join that a result without its test would drop out of). Then
 // the summary needs no second pass over the results.
 bool SummaryHoldsTheHistogram(const TResultsFilter& filter, TResultsGrouping grouping);
-
-// What is wrong with a filter before anything is sent: the part and the
-// caption key of the message shown next to it.
-enum class TFilterPart { Name, Dates, Marks };
-struct TFilterProblem {
-    TFilterPart Part;
-    const char* Key;
-};
-std::vector<TFilterProblem> CheckResultsFilter(const TResultsFilter& filter);
 
 // Days since 30 December 1899 at the start of a day, as the server's
 // timestamps are given to parameters.

@@ -5,9 +5,8 @@
 // is none, an end before its start, letters the database cannot hold) is
 // reported beside it and nothing is applied; what was typed stays.
 
-#include "model/ResultsQuery.h"
+#include "model/ResultsFilter.h"
 
-#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -18,17 +17,6 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-// An entry of a list: its caption and the value the filter takes.
-struct TFilterChoice {
-    QString Caption;
-    QVariant Key;
-    int Discipline = 0; // a test's discipline, to narrow the tests shown
-};
-
-struct TFilterLists {
-    QList<TFilterChoice> Faculties, Courses, Groups, Disciplines, Tests;
-};
 
 class TResultsFilterBar : public QWidget {
     Q_OBJECT

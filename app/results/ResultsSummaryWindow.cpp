@@ -5,7 +5,6 @@
 #include "base/AtomicFile.h"
 #include "base/Csv.h"
 #include "fib/FIBDatabase.h"
-#include "fib/FIBQuery.h"
 #include "settings/Language.h"
 #include "ui/DesignScale.h"
 #include "ui/UserDialogs.h"
@@ -32,10 +31,6 @@ QString Mark(const std::optional<double>& v, bool average) {
     if (!v)
         return QString();
     return average ? QString::number(*v, 'f', 2) : QString::number(*v);
-}
-
-std::optional<double> Number(const TFIBXSQLVAR& v) {
-    return v.IsNull() ? std::nullopt : std::optional<double>(v.AsDouble());
 }
 
 } // namespace
@@ -84,7 +79,7 @@ void TMarkHistogram::paintEvent(QPaintEvent*) {
 }
 
 TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database,
-                                 TFIBTransaction& transaction)
+                                             TFIBTransaction& transaction)
     : QDialog(&parent), database_(database), transaction_(transaction) {
     setObjectName(QStringLiteral("results_summary_frm"));
     resize(TDesignScale(font())(QSize(620, 520)));
@@ -184,48 +179,16 @@ void TResultsSummaryWindow::Show(const TResultsFilter& filter) {
 
 bool TResultsSummaryWindow::Compute() {
     const auto grouping = static_cast<TResultsGrouping>(std::max(0, by_cb->currentIndex()));
-    TFIBQuery groups;
-    TFIBQuery bins;
-    for (TFIBQuery* q : {&groups, &bins}) {
-        q->SetDatabase(&database_);
-        q->SetTransaction(&transaction_);
-        q->SetGoToFirstRecordOnExecute(false);
-    }
-    const bool groupsBin = SummaryHoldsTheHistogram(filter_, grouping);
-    ApplyResultsStatement(groups, ResultsSummary(filter_, grouping));
-    groups.Prepare();
-    if (!groupsBin) {
-        ApplyResultsStatement(bins, ResultsHistogram(filter_));
-        bins.Prepare();
-    }
-    std::vector<TSummaryRow> rows;
-    std::array<qint64, kHistogramBins> counts{};
-    const bool done = RunCancellable(this, database_, T("_SUMMARY_COUNTING_"), [&] {
-        groups.ExecQuery();
-        for (TFIBXSQLDA* row = groups.Next(); row; row = groups.Next()) {
-            rows.push_back({(*row)[0].AsVariant().ToString().trimmed(),
-                            (*row)[1].AsVariant().ToInt64(), Number((*row)[2]), Number((*row)[3]),
-                            Number((*row)[4])});
-            if (groupsBin)
-                for (int b = 0; b < kHistogramBins; ++b)
-                    counts[b] += (*row)[kSummaryFirstBinColumn + b].AsVariant().ToInt64();
-        }
-        groups.Close();
-        if (groupsBin)
-            return;
-        bins.ExecQuery();
-        for (TFIBXSQLDA* row = bins.Next(); row; row = bins.Next()) {
-            const int bin = (*row)[0].AsInteger();
-            if (bin >= 0 && bin < kHistogramBins)
-                counts[bin] = (*row)[1].AsVariant().ToInt64();
-        }
-        bins.Close();
-    });
-    stopped_lbl->setVisible(!done);
-    if (!done)
+    std::optional<TResultsSummary> summary =
+        TResultsReader(database_, transaction_)
+            .Summary(filter_, grouping, [this](const std::function<void()>& work) {
+                return RunCancellable(this, database_, T("_SUMMARY_COUNTING_"), work);
+            });
+    stopped_lbl->setVisible(!summary);
+    if (!summary)
         return false;
-    rows_ = std::move(rows);
-    histogram->SetCounts(counts);
+    rows_ = std::move(summary->Rows);
+    histogram->SetCounts(summary->Bins);
     Fill();
     return true;
 }
@@ -293,7 +256,7 @@ bool TResultsSummaryWindow::SaveHistogram(const QString& path) const {
 }
 
 QString TResultsSummaryWindow::AskFile(const QString& caption, const QString& filter,
-                                 const QString& suffix) {
+                                       const QString& suffix) {
     QFileDialog dialog(this, caption);
     dialog.setObjectName(QStringLiteral("summary_file_dlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -5,7 +5,7 @@
 // counts; the window never reads the results themselves. The table and the
 // histogram can be copied, exported to CSV, and the histogram saved as PNG.
 
-#include "model/ResultsQuery.h"
+#include "model/ResultsReader.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -20,12 +20,6 @@ class QPushButton;
 class QTableWidget;
 class TFIBDatabase;
 class TFIBTransaction;
-
-struct TSummaryRow {
-    QString Group;
-    qint64 Count = 0;
-    std::optional<double> Average, Lowest, Highest;
-};
 
 // The histogram, painted here: one bar per bin of ten points, its count
 // above it.

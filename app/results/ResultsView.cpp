@@ -1,6 +1,5 @@
 #include "app/results/ResultsView.h"
 
-#include "ui/AnchoredPanel.h"
 #include "app/CancellableCall.h"
 #include "app/Caption.h"
 #include "app/results/ResultsFilterBar.h"
@@ -11,12 +10,13 @@
 #include "controls/sDBNavigator.h"
 #include "dataset/pFIBDataSet.h"
 #include "fib/FIBDatabase.h"
-#include "fib/FIBQuery.h"
 #include "model/ModelParts.h"
-#include "settings/IniFile.h"
+#include "model/ResultsReader.h"
 #include "settings/Language.h"
 #include "settings/ProgramState.h"
+#include "settings/ResultsViewSettings.h"
 #include "settings/Settings.h"
+#include "ui/AnchoredPanel.h"
 #include "ui/UserDialogs.h"
 
 #include <QAction>
@@ -35,30 +35,6 @@ namespace {
 constexpr int kBarTop = 8;
 constexpr int kStatusHeight = 16;
 constexpr QRect kDesignedGrid(8, 8, 599, 465);
-
-// textKey: the key is the text of the first column (groups), not a number.
-QList<TFilterChoice> ReadList(TFIBDatabase& db, TFIBTransaction& tr, const QString& text,
-                              bool textKey = false) {
-    TFIBQuery q;
-    q.SetDatabase(&db);
-    q.SetTransaction(&tr);
-    q.SetGoToFirstRecordOnExecute(false);
-    q.SetSQLText(text);
-    q.ExecQuery();
-    QList<TFilterChoice> list;
-    for (TFIBXSQLDA* row = q.Next(); row; row = q.Next()) {
-        if ((*row)[0].IsNull())
-            continue;
-        TFilterChoice c;
-        c.Key = textKey ? QVariant((*row)[0].AsWideString()) : QVariant((*row)[0].AsInteger());
-        c.Caption = (*row)[1].AsVariant().ToString().trimmed();
-        if (row->Count() > 2 && !(*row)[2].IsNull())
-            c.Discipline = (*row)[2].AsInteger();
-        list << c;
-    }
-    q.Close();
-    return list;
-}
 
 } // namespace
 
@@ -207,29 +183,16 @@ void TResultsView::SetFilterBarShown(bool shown) {
 }
 
 void TResultsView::LoadLists() {
-    TFIBDatabase& db = *dataset_.Database();
-    TFIBTransaction& tr = *dataset_.Transaction();
-    const TResultsListTexts& t = ResultsListTexts();
-    TFilterLists lists;
-    lists.Faculties = ReadList(db, tr, t.Faculties);
-    lists.Courses = ReadList(db, tr, t.Courses);
-    lists.Groups = ReadList(db, tr, t.Groups, true);
-    lists.Disciplines = ReadList(db, tr, t.Disciplines);
-    lists.Tests = ReadList(db, tr, t.Tests);
-    filter_bar->SetLists(lists);
+    filter_bar->SetLists(TResultsReader(*dataset_.Database(), *dataset_.Transaction()).Lists());
 }
 
 void TResultsView::Opening() {
     if (!columnsRead_) {
         columnsRead_ = true;
-        const TIniFile ini(options_file_name());
-        TResultsColumns chosen;
-        chosen.Test = ini.ReadBool(SettingsSection(), QStringLiteral("Test_Column"), false);
-        chosen.Discipline =
-            ini.ReadBool(SettingsSection(), QStringLiteral("Discipline_Column"), false);
-        columns_ = chosen;
-        test_column_act->setChecked(chosen.Test);
-        discipline_column_act->setChecked(chosen.Discipline);
+        const TResultsViewSettings saved = TResultsViewSettings::Load(options_file_name());
+        columns_ = {saved.test_column, saved.discipline_column};
+        test_column_act->setChecked(columns_.Test);
+        discipline_column_act->setChecked(columns_.Discipline);
         if (!current_language.isEmpty())
             TranslateCaptions();
     }
@@ -250,9 +213,7 @@ void TResultsView::SetColumns(TResultsColumns columns) {
         return;
     columns_ = columns;
     columnsRead_ = true;
-    TIniFile ini(options_file_name());
-    ini.WriteBool(SettingsSection(), QStringLiteral("Test_Column"), columns.Test);
-    ini.WriteBool(SettingsSection(), QStringLiteral("Discipline_Column"), columns.Discipline);
+    TResultsViewSettings{columns.Test, columns.Discipline}.Save(options_file_name());
     if (!columns.Test && sort_.Field == QLatin1String(kTestNameField))
         sort_ = {};
     if (!columns.Discipline && sort_.Field == QLatin1String(kDisciplineNameField))
@@ -317,28 +278,11 @@ void TResultsView::SortBy(const TField* field) {
 }
 
 std::optional<qint64> TResultsView::Count() {
-    TFIBQuery q;
-    q.SetDatabase(dataset_.Database());
-    q.SetTransaction(dataset_.Transaction());
-    q.SetGoToFirstRecordOnExecute(false);
-    ApplyResultsStatement(q, ResultsCount(filter_));
-    q.Prepare();
-    qint64 count = 0;
-    const bool done = RunCancellable(&window_, *dataset_.Database(), T("_RESULTS_COUNTING_"), [&] {
-        q.ExecQuery();
-        if (TFIBXSQLDA* row = q.Next())
-            count = (*row)[0].AsVariant().ToInt64();
-        q.Close();
-    });
-    if (!done) {
-        try {
-            q.Close();
-        } catch (const std::exception&) {
-            // The statement ended with its cancelled request.
-        }
-        return std::nullopt;
-    }
-    return count;
+    TFIBDatabase& db = *dataset_.Database();
+    return TResultsReader(db, *dataset_.Transaction())
+        .Count(filter_, [&](const std::function<void()>& work) {
+            return RunCancellable(&window_, db, T("_RESULTS_COUNTING_"), work);
+        });
 }
 
 void TResultsView::ShowCount(std::optional<qint64> count) {
@@ -357,6 +301,7 @@ void TResultsView::ShowSummary() {
     if (!dataset_.Active())
         return;
     if (!summary_)
-        summary_ = new TResultsSummaryWindow(window_, *dataset_.Database(), *dataset_.Transaction());
+        summary_ =
+            new TResultsSummaryWindow(window_, *dataset_.Database(), *dataset_.Transaction());
     summary_->Show(filter_);
 }

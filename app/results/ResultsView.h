@@ -28,7 +28,6 @@ class TResultsFilterBar;
 class TResultsSummaryWindow;
 class TpFIBDataSet;
 class TsDBNavigator;
-struct TFilterLists;
 
 class TResultsView : public QObject {
     Q_OBJECT
@@ -64,9 +63,6 @@ public:
     // Reads every row, the user may stop it (the rows read stay); false then.
     bool FetchAll();
     void ShowSummary();
-
-    // The options.ini section of the choice of columns.
-    static QString SettingsSection() { return QStringLiteral("Results_View"); }
 
     TResultsFilterBar* filter_bar;
     QLabel* count_lbl;

@@ -22,6 +22,13 @@ void SetUpResultsQuery(TFIBQuery& query, TFIBDatabase& database, TFIBTransaction
     query.SetGoToFirstRecordOnExecute(false);
 }
 
+// A caption or a group's name as shown: a faculty without a name, a student
+// without a group or a test without a discipline reads as empty text, not
+// as a failed conversion of the null.
+QString TextOf(const TFIBXSQLVAR& v) {
+    return v.IsNull() ? QString() : v.AsVariant().ToString().trimmed();
+}
+
 // A list's rows: key, caption and, for the tests, their discipline.
 // textKey: the key is the text of the first column (groups), not a number.
 QList<TFilterChoice> ReadFilterChoices(TFIBDatabase& database, TFIBTransaction& transaction,
@@ -36,7 +43,7 @@ QList<TFilterChoice> ReadFilterChoices(TFIBDatabase& database, TFIBTransaction& 
             continue;
         TFilterChoice c;
         c.Key = textKey ? QVariant((*row)[0].AsWideString()) : QVariant((*row)[0].AsInteger());
-        c.Caption = (*row)[1].AsVariant().ToString().trimmed();
+        c.Caption = TextOf((*row)[1]);
         if (row->Count() > 2 && !(*row)[2].IsNull())
             c.Discipline = (*row)[2].AsInteger();
         list << c;
@@ -104,11 +111,13 @@ std::optional<TResultsSummary> TResultsReader::Summary(const TResultsFilter& fil
     }
     TResultsSummary summary;
     const bool done = run([&] {
+        // A call that runs the work again starts from nothing.
+        summary = TResultsSummary();
         groups.ExecQuery();
         for (TFIBXSQLDA* row = groups.Next(); row; row = groups.Next()) {
             const TFIBXSQLDA& r = *row;
             summary.Rows.push_back(
-                {r[kSummaryGroupColumn].AsVariant().ToString().trimmed(),
+                {TextOf(r[kSummaryGroupColumn]),
                  r[kSummaryCountColumn].AsVariant().ToInt64(), MarkOf(r[kSummaryAverageColumn]),
                  MarkOf(r[kSummaryLowestColumn]), MarkOf(r[kSummaryHighestColumn])});
             if (groupsBin)

@@ -1,6 +1,7 @@
 #include "settings/ResultsViewSettings.h"
 
 #include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ const QString kDisciplineColumn = QStringLiteral("Discipline_Column");
 } // namespace
 
 TResultsViewSettings TResultsViewSettings::Load(const QString& fileName) {
-    const TIniFile ini(fileName);
+    const TIniFile ini(fileName, kOptionsFileMode);
     const TResultsViewSettings d;
     TResultsViewSettings s;
     s.test_column = ini.ReadBool(kResultsView, kTestColumn, d.test_column);
@@ -20,7 +21,7 @@ TResultsViewSettings TResultsViewSettings::Load(const QString& fileName) {
 }
 
 void TResultsViewSettings::Save(const QString& fileName) const {
-    TIniFile ini(fileName);
+    TIniFile ini(fileName, kOptionsFileMode);
     ini.WriteBool(kResultsView, kTestColumn, test_column);
     ini.WriteBool(kResultsView, kDisciplineColumn, discipline_column);
 }

@@ -10,10 +10,6 @@ const QString kGeneral = QStringLiteral("General");
 const QString kMainForm = QStringLiteral("Main_Form");
 const QString kDataBase = QStringLiteral("DataBase");
 
-// The file holds the database password in plain text: only its owner may
-// read it.
-constexpr unsigned kOptionsFileMode = 0600;
-
 std::optional<int> read_edge(const TIniFile& ini, const QString& key) {
     if (!ini.ValueExists(kMainForm, key))
         return std::nullopt;

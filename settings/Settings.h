@@ -8,6 +8,9 @@
 
 // program_folder + "options.ini".
 QString options_file_name();
+// The mode options.ini is created with, whoever writes it first: it holds
+// the database password in plain text, so only its owner may read it.
+inline constexpr unsigned kOptionsFileMode = 0600;
 
 // The defaults of the DataBase section.
 QString default_database_path();

@@ -289,6 +289,43 @@ TEST_F(ResultsReaderTest, SummaryRowsAndBinsAreTheServersFiguresForEveryGrouping
     }
 }
 
+// A summary by course, group or discipline failed with "Invalid data
+// conversion" as soon as one result had no such name; the lists, as soon as a
+// faculty had no name.
+TEST_F(ResultsReaderTest, NamelessGroupsAndCaptionsAreShownEmptyNotRefused) {
+    for (const char* sql : {
+             "INSERT INTO FAKULTET VALUES (4, NULL, NULL)",
+             "INSERT INTO STUDENT VALUES (8, 'Nil', 'Ada', 'C', 4, NULL, NULL)",
+             "INSERT INTO RESULTAT VALUES (30, 8, 3, 70, TIMESTAMP '2025-10-08 09:00:00')",
+         }) {
+        TFIBQuery q;
+        q.SetDatabase(&connection->Db());
+        q.SetTransaction(&connection->Tr());
+        q.SetSQLText(QString::fromLatin1(sql));
+        EXPECT_SQL(q.ExecQuery());
+    }
+    Unstopped unstopped;
+    for (const TResultsGrouping grouping :
+         {TResultsGrouping::Faculty, TResultsGrouping::Course, TResultsGrouping::Group,
+          TResultsGrouping::Discipline}) {
+        SCOPED_TRACE(static_cast<int>(grouping));
+        std::optional<TResultsSummary> summary;
+        EXPECT_SQL(summary = Reader().Summary({}, grouping, unstopped.Run()));
+        ASSERT_TRUE(summary);
+        const auto nameless = std::find_if(summary->Rows.begin(), summary->Rows.end(),
+                                           [](const TSummaryRow& r) { return r.Group.isEmpty(); });
+        ASSERT_NE(nameless, summary->Rows.end());
+        EXPECT_EQ(nameless->Count, 1);
+        EXPECT_EQ(nameless->Average, 70.0);
+    }
+    TFilterLists lists;
+    EXPECT_SQL(lists = Reader().Lists());
+    const auto faculty = std::find_if(lists.Faculties.begin(), lists.Faculties.end(),
+                                      [](const TFilterChoice& c) { return c.Key == QVariant(4); });
+    ASSERT_NE(faculty, lists.Faculties.end());
+    EXPECT_TRUE(faculty->Caption.isEmpty());
+}
+
 TEST_F(ResultsReaderTest, StatementsArePreparedBeforeTheStoppablePartAndFreedAfter) {
     TResultsFilter discipline;
     discipline.Discipline = 1;

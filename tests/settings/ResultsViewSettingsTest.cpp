@@ -78,4 +78,15 @@ TEST_F(ResultsViewSettings, UnwritableFileRaises) {
     }
 }
 
+
+// The first feature to write options.ini creates it: the file will hold the
+// database password, so it must not come into being readable by others.
+TEST_F(ResultsViewSettings, FirstSaveCreatesTheFileForItsOwnerOnly) {
+    QFile::remove(options_file_name());
+    TResultsViewSettings{true, false}.Save(options_file_name());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile(options_file_name()).permissions() & others, QFileDevice::Permissions());
+}
+
 } // namespace

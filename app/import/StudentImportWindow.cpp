@@ -145,9 +145,8 @@ private:
 };
 
 TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& database,
-                                             TFIBTransaction& transaction,
-                                             std::optional<int> faculty)
-    : QDialog(parent), database_(database), transaction_(transaction), faculty_(faculty) {
+                                           TFIBTransaction& transaction, std::optional<int> faculty)
+    : QDialog(parent), reader_(database, transaction), faculty_(faculty) {
     setObjectName(QStringLiteral("import_students_frm"));
     setWindowTitle(T("_IMPORT_STUDENTS_").remove(QStringLiteral("...")).remove(u'…'));
 
@@ -349,7 +348,7 @@ bool TStudentImportWindow::Reload(bool keepMapping) {
         if (kCsvSeparators[i] == table_.separator)
             separator_->setItemText(0, T("_AUTOMATIC_") + QStringLiteral(" (") + seps[i] + u')');
     if (!referenceLoaded_) {
-        reference_ = TImportReference::Load(database_, transaction_);
+        reference_ = reader_.Reference();
         referenceLoaded_ = true;
     }
     // Another encoding or separator for the same columns keeps what the
@@ -521,7 +520,7 @@ void TStudentImportWindow::Import() {
 
     std::optional<int> result;
     try {
-        result = WriteImportRows(database_, transaction_, rows_, [&](int written) {
+        result = reader_.Write(rows_, [&](int written) {
             progress.setValue(written);
             progress.setLabelText(rowsWritten + u' ' + QString::number(written));
             QCoreApplication::processEvents();

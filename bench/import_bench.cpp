@@ -20,7 +20,7 @@
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
 #include "figures.h"
-#include "model/StudentImport.h"
+#include "model/StudentImportReader.h"
 #include "settings/Language.h"
 #include "settings/ProgramState.h"
 
@@ -145,10 +145,11 @@ double ImportOnce(TFIBDatabase& db, TFIBTransaction& tr, const QString& path, in
     QElapsedTimer timer;
     timer.start();
     const TCsvTable table = ReadCsvFile(path);
-    const TImportReference reference = TImportReference::Load(db, tr);
+    const TStudentImportReader reader(db, tr);
+    const TImportReference reference = reader.Reference();
     const std::vector<TImportRow> rows =
         CheckImportRows(table, GuessImportColumns(table.records.first()), reference, std::nullopt);
-    const std::optional<int> written = WriteImportRows(db, tr, rows);
+    const std::optional<int> written = reader.Write(rows);
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!written || *written != expected)
         Fail(QStringLiteral("the import wrote %1 of %2 rows")

@@ -1,9 +1,6 @@
 #include "model/StudentImport.h"
 
 #include "base/TextCodec.h"
-#include "fib/FIBDatabase.h"
-#include "fib/FIBQuery.h"
-#include "model/TestingSql.h"
 
 #include <QSet>
 
@@ -89,23 +86,6 @@ std::optional<int> ParseCourse(const QString& text) {
     return value;
 }
 
-void ExecText(TFIBDatabase& database, TFIBTransaction& transaction, const QString& sql) {
-    TFIBQuery q;
-    q.SetDatabase(&database);
-    q.SetTransaction(&transaction);
-    q.SetParamCheck(false);
-    q.SetSQLText(sql);
-    q.ExecQuery();
-}
-
-QString MessageOf(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-const char kSavepoint[] = "VELTOR_IMPORT";
-
 TRowIssue Issue(TRowProblem problem, TImportColumn column = TImportColumn::icIgnore, int value = 0,
                 int limit = 0, const QString& text = QString()) {
     return {problem, column, value, limit, text};
@@ -167,28 +147,6 @@ std::vector<TImportColumn> GuessImportColumns(const QStringList& headers,
 }
 
 // --- what the rows are checked against ---
-
-TImportReference TImportReference::Load(TFIBDatabase& database, TFIBTransaction& transaction) {
-    if (!transaction.Active())
-        transaction.StartTransaction();
-    TImportReference ref;
-    TFIBQuery q;
-    q.SetDatabase(&database);
-    q.SetTransaction(&transaction);
-    q.SetSQLText(QStringLiteral("SELECT F_ID, NAZVA, KNAZVA FROM FAKULTET"));
-    // The first row comes with the execution.
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        ref.AddFaculty(
-            {q.Fields(0).AsInteger(), q.Fields(1).AsWideString(), q.Fields(2).AsWideString()});
-    q.Close();
-    q.SetSQLText(QStringLiteral("SELECT F_ID, FAMILIYA, IMYA, OTCHESTVO, GRUPA FROM STUDENT"));
-    for (q.ExecQuery(); !q.Eof(); q.Next())
-        ref.AddStudent(q.Fields(0).AsInteger(), q.Fields(1).AsWideString(),
-                       q.Fields(2).AsWideString(), q.Fields(3).AsWideString(),
-                       q.Fields(4).AsWideString());
-    q.Close();
-    return ref;
-}
 
 void TImportReference::AddFaculty(const TImportFaculty& faculty) {
     const int index = static_cast<int>(faculties_.size());
@@ -317,94 +275,6 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-// --- writing ---
-
-EImportRowError::EImportRowError(int line, const QString& serverMessage)
-    : Exception(QStringLiteral("Line %1: %2").arg(line).arg(serverMessage)), line_(line),
-      serverMessage_(serverMessage) {}
-
-std::optional<int> WriteImportRows(TFIBDatabase& database, TFIBTransaction& transaction,
-                                   const std::vector<TImportRow>& rows,
-                                   const TImportProgress& progress, int progressEvery) {
-    int good = 0;
-    for (const TImportRow& row : rows)
-        good += row.Good();
-    if (good == 0)
-        return 0;
-    if (!transaction.Active())
-        transaction.StartTransaction();
-    ExecText(database, transaction, QStringLiteral("SAVEPOINT %1").arg(QLatin1String(kSavepoint)));
-    const auto takeBack = [&]() noexcept {
-        try {
-            ExecText(database, transaction,
-                     QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(QLatin1String(kSavepoint)));
-        } catch (...) {
-            // The connection is gone and the server took back the whole
-            // transaction already.
-        }
-    };
-
-    int written = 0;
-    const TImportRow* current = nullptr;
-    try {
-        // One generator call for the whole block: the keys are those that
-        // as many single draws would have given.
-        const int64_t last =
-            database.GeneratorValue(QStringLiteral("GEN_STUDENT_ID"), good, &transaction);
-        int64_t key = last - good + 1;
-        TFIBQuery insert;
-        insert.SetDatabase(&database);
-        insert.SetTransaction(&transaction);
-        insert.SetSQL(StudentStatements().InsertSQL);
-        insert.Prepare();
-        TFIBXSQLVAR& sId = insert.ParamByName(QStringLiteral("S_ID"));
-        TFIBXSQLVAR& lastName = insert.ParamByName(QStringLiteral("FAMILIYA"));
-        TFIBXSQLVAR& firstName = insert.ParamByName(QStringLiteral("IMYA"));
-        TFIBXSQLVAR& patronymic = insert.ParamByName(QStringLiteral("OTCHESTVO"));
-        TFIBXSQLVAR& faculty = insert.ParamByName(QStringLiteral("MAS_F_ID"));
-        TFIBXSQLVAR& course = insert.ParamByName(QStringLiteral("KURS"));
-        TFIBXSQLVAR& group = insert.ParamByName(QStringLiteral("GRUPA"));
-        const auto setText = [](TFIBXSQLVAR& param, const QString& text) {
-            if (text.isEmpty())
-                param.SetIsNull(true); // as the grid stores an emptied text
-            else
-                param.SetAsWideString(text);
-        };
-        for (const TImportRow& row : rows) {
-            if (!row.Good())
-                continue;
-            current = &row;
-            sId.SetAsInt64(key++);
-            setText(lastName, row.lastName);
-            setText(firstName, row.firstName);
-            setText(patronymic, row.patronymic);
-            faculty.SetAsInteger(row.facultyId);
-            if (row.course)
-                course.SetAsInteger(*row.course);
-            else
-                course.SetIsNull(true);
-            setText(group, row.group);
-            insert.ExecQuery();
-            ++written;
-            if (progress && (written % progressEvery == 0 || written == good) &&
-                !progress(written)) {
-                current = nullptr;
-                takeBack();
-                return std::nullopt;
-            }
-        }
-        current = nullptr;
-    } catch (const std::exception& e) {
-        takeBack();
-        if (current)
-            throw EImportRowError(current->line, MessageOf(e));
-        throw;
-    }
-    ExecText(database, transaction,
-             QStringLiteral("RELEASE SAVEPOINT %1").arg(QLatin1String(kSavepoint)));
-    return written;
 }
 
 QByteArray SkippedRowsCsv(const TCsvTable& table, const std::vector<TImportRow>& rows,

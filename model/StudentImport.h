@@ -1,22 +1,20 @@
 #pragma once
-// Students brought in from a CSV file: which column holds what, the check of
-// every row against the STUDENT table's rules and what the database already
-// holds, and the writing of the good rows in one go. No window here: the
-// import dialog shows the rows and their problems and asks the user.
+// Students brought in from a CSV file: which column holds what and the check
+// of every row against the STUDENT table's rules and what the database
+// already holds. Neither a window nor a connection here: the reader
+// (model/StudentImportReader.h) reads the reference and writes the rows, the
+// import window shows the rows and their problems and asks the user.
 
 #include "base/Csv.h"
-#include "base/Exception.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 #include <vector>
-
-class TFIBDatabase;
-class TFIBTransaction;
 
 // What a CSV column holds. The order is the order a mapping list offers.
 enum class TImportColumn {
@@ -62,9 +60,6 @@ struct TImportFaculty {
 // the database holds.
 class TImportReference {
 public:
-    // Reads both in transaction (started when it is not active).
-    static TImportReference Load(TFIBDatabase& database, TFIBTransaction& transaction);
-
     void AddFaculty(const TImportFaculty& faculty);
     void AddStudent(int facultyId, const QString& lastName, const QString& firstName,
                     const QString& patronymic, const QString& group);
@@ -126,32 +121,6 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
                                         const std::vector<TImportColumn>& mapping,
                                         const TImportReference& reference,
                                         std::optional<int> defaultFaculty);
-
-// The server refused a row: the whole import was taken back.
-class EImportRowError : public Exception {
-public:
-    EImportRowError(int line, const QString& serverMessage);
-    int Line() const { return line_; }
-    const QString& ServerMessage() const { return serverMessage_; }
-
-private:
-    int line_;
-    QString serverMessage_;
-};
-
-// Writes the good rows in transaction (started when it is not active) with
-// the students grid's own insert statement, prepared once, the keys drawn
-// from GEN_STUDENT_ID as the grid draws them (one block for all rows). The
-// rows go in under a savepoint: a cancel or a refused row takes back all of
-// them and nothing else the transaction holds, and nothing is committed
-// here. progress is told the count written every progressEvery rows and at
-// the end; false from it cancels. Returns the count written, or nothing when
-// cancelled. A refused row raises EImportRowError (a lost connection too:
-// the server has dropped the transaction with everything in it).
-using TImportProgress = std::function<bool(int written)>;
-std::optional<int> WriteImportRows(TFIBDatabase& database, TFIBTransaction& transaction,
-                                   const std::vector<TImportRow>& rows,
-                                   const TImportProgress& progress = {}, int progressEvery = 500);
 
 // The rows that were not written, as a CSV file the user can fix and open
 // again: the header and the rows as the file had them, the problems in a

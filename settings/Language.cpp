@@ -75,6 +75,20 @@ QStringList list_languages() {
     return names;
 }
 
+QList<std::pair<QString, QString>> titles_in_every_language(const QStringList& keys) {
+    QList<std::pair<QString, QString>> titles;
+    for (const QString& language : list_languages()) {
+        const TIniFile file(language_file_name(language));
+        for (const QString& key : keys) {
+            const QString title = file.ReadString(kWords, key, {});
+            const QString bare = title.trimmed();
+            if (!bare.isEmpty() && !bare.startsWith(u'_'))
+                titles.append({key, title});
+        }
+    }
+    return titles;
+}
+
 QString translate(const QString& key) {
     TIniFile file(language_file_name(current_language));
     // A caption is looked up at every use, so the usual case, a key that is

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // program_folder + "Languages/".
 QString language_folder();
 // The language file of a language name (any text, the empty one included):
@@ -25,6 +27,12 @@ QString limit_language_name(const QString& nativeName);
 // The names of the language files in the language folder, sorted;
 // directories are skipped.
 QStringList list_languages();
+
+// What every language file calls each of keys: (key, title) for each listed
+// language in turn and each key in the order given, where the file
+// translates the key. A blank value, or one that is still a caption key
+// ("_..."), translates nothing.
+QList<std::pair<QString, QString>> titles_in_every_language(const QStringList& keys);
 
 // The translation of key in the current language file; adds the key when
 // missing (raises EIniFileException when the file cannot be written).

@@ -1,14 +1,14 @@
 #include "app/import/StudentImportWindow.h"
 
 #include "app/Caption.h"
+#include "app/import/ImportPreviewModel.h"
 #include "base/AtomicFile.h"
-#include "settings/IniFile.h"
+#include "settings/ImportMapping.h"
 #include "settings/Language.h"
 #include "settings/Settings.h"
 #include "ui/DesignScale.h"
 #include "ui/UserDialogs.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -26,10 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The section of options.ini that remembers, by normalized header, what a
-// column held the last time.
-const QString kMappingSection = QStringLiteral("Import");
 
 const char* ColumnCaptionKey(TImportColumn c) {
     switch (c) {
@@ -51,18 +47,6 @@ const char* ColumnCaptionKey(TImportColumn c) {
     return "";
 }
 
-// A header as a key of options.ini, or nothing when it cannot be one.
-QString MappingKey(const QString& header) {
-    const QString key = NormalizeHeader(header);
-    if (key.isEmpty() || key.contains(u'=') || key.startsWith(u';') || key.startsWith(u'[') ||
-        key.startsWith(u'#'))
-        return QString();
-    for (const QChar c : key)
-        if (IsIniLineBreak(c.unicode()))
-            return QString();
-    return key;
-}
-
 // The grid's titles in every language file there is, so that a file
 // exported from the students grid in any of them is understood.
 QHash<QString, TImportColumn> LanguageTitles() {
@@ -75,15 +59,18 @@ QHash<QString, TImportColumn> LanguageTitles() {
         {"_IMPORT_FACULTY_", TImportColumn::icFaculty},
         {"_FACULTY_", TImportColumn::icFaculty},
     };
+    QStringList names;
+    QHash<QString, TImportColumn> columnOf;
+    for (const auto& [key, column] : keys) {
+        names << QLatin1String(key);
+        columnOf.insert(QLatin1String(key), column);
+    }
+    // The first language and key to claim a title keeps it.
     QHash<QString, TImportColumn> titles;
-    for (const QString& language : list_languages()) {
-        const TIniFile file(language_file_name(language));
-        for (const auto& [key, column] : keys) {
-            const QString title =
-                NormalizeHeader(file.ReadString(QStringLiteral("WORDS"), QLatin1String(key), {}));
-            if (!title.isEmpty() && !title.startsWith(u'_') && !titles.contains(title))
-                titles.insert(title, column);
-        }
+    for (const auto& [key, title] : titles_in_every_language(names)) {
+        const QString header = NormalizeHeader(title);
+        if (!header.isEmpty() && !titles.contains(header))
+            titles.insert(header, columnOf.value(key));
     }
     return titles;
 }
@@ -94,60 +81,9 @@ QString EncodingName(TCsvEncoding e) {
 
 } // namespace
 
-// The rows as the file has them, a line number in front and the problems
-// behind; rows with problems tinted. Cells are made only as they are shown.
-class TImportPreviewModel : public QAbstractTableModel {
-public:
-    explicit TImportPreviewModel(const TStudentImportWindow& dialog) : dialog_(dialog) {}
-
-    void Reset(const TCsvTable* table, const std::vector<TImportRow>* rows) {
-        beginResetModel();
-        table_ = table;
-        rows_ = rows;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !rows_ ? 0 : static_cast<int>(rows_->size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !table_ || table_->records.isEmpty()
-                   ? 0
-                   : static_cast<int>(table_->records.first().size()) + 2;
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !table_)
-            return {};
-        if (section == 0)
-            return dialog_.Caption("_LINE_");
-        if (section == columnCount() - 1)
-            return dialog_.Caption("_PROBLEM_");
-        return table_->records.first().value(section - 1);
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!rows_ || index.row() >= static_cast<int>(rows_->size()))
-            return {};
-        const TImportRow& row = (*rows_)[index.row()];
-        if (role == Qt::BackgroundRole)
-            return row.Good() ? QVariant() : QVariant(QColor(255, 222, 222));
-        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-            return {};
-        if (index.column() == 0)
-            return row.line;
-        if (index.column() == columnCount() - 1)
-            return dialog_.ProblemText(row);
-        return table_->records.value(row.record).value(index.column() - 1);
-    }
-
-private:
-    const TStudentImportWindow& dialog_;
-    const TCsvTable* table_ = nullptr;
-    const std::vector<TImportRow>* rows_ = nullptr;
-};
-
 TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& database,
-                                             TFIBTransaction& transaction,
-                                             std::optional<int> faculty)
-    : QDialog(parent), database_(database), transaction_(transaction), faculty_(faculty) {
+                                           TFIBTransaction& transaction, std::optional<int> faculty)
+    : QDialog(parent), reader_(database, transaction), faculty_(faculty) {
     setObjectName(QStringLiteral("import_students_frm"));
     setWindowTitle(T("_IMPORT_STUDENTS_").remove(QStringLiteral("...")).remove(u'…'));
 
@@ -193,7 +129,9 @@ TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& databa
 
     preview_ = new QTableView(this);
     preview_->setObjectName(QStringLiteral("import_preview_tv"));
-    model_ = std::make_unique<TImportPreviewModel>(*this);
+    model_ = std::make_unique<TImportPreviewModel>(
+        [this](const char* key) { return Caption(key); },
+        [this](const TImportRow& row) { return ProblemText(row); });
     preview_->setModel(model_.get());
     preview_->verticalHeader()->hide();
     preview_->verticalHeader()->setDefaultSectionSize(preview_->fontMetrics().height() + 4);
@@ -349,7 +287,7 @@ bool TStudentImportWindow::Reload(bool keepMapping) {
         if (kCsvSeparators[i] == table_.separator)
             separator_->setItemText(0, T("_AUTOMATIC_") + QStringLiteral(" (") + seps[i] + u')');
     if (!referenceLoaded_) {
-        reference_ = TImportReference::Load(database_, transaction_);
+        reference_ = reader_.Reference();
         referenceLoaded_ = true;
     }
     // Another encoding or separator for the same columns keeps what the
@@ -376,14 +314,12 @@ void TStudentImportWindow::BuildMapping(const std::vector<TImportColumn>& kept) 
     const QStringList& headers = table_.records.first();
     mapping_ = kept.empty() ? GuessImportColumns(headers, LanguageTitles()) : kept;
     // What the user chose for a header before wins over the guess.
-    const TIniFile options(options_file_name());
-    for (qsizetype i = 0; i < headers.size() && kept.empty(); ++i) {
-        const QString key = MappingKey(headers[i]);
-        if (key.isEmpty())
-            continue;
-        if (const auto remembered =
-                ImportColumnFromName(options.ReadString(kMappingSection, key, QString())))
-            mapping_[i] = *remembered;
+    if (kept.empty()) {
+        const TImportMapping remembered = TImportMapping::Load(options_file_name());
+        for (qsizetype i = 0; i < headers.size(); ++i)
+            if (const auto column =
+                    ImportColumnFromName(remembered.Find(NormalizeHeader(headers[i]))))
+                mapping_[i] = *column;
     }
     for (qsizetype i = 0; i < headers.size(); ++i) {
         auto* title = new QLabel(headers[i], mappingArea_);
@@ -411,17 +347,11 @@ void TStudentImportWindow::RememberMapping() const {
     if (table_.records.isEmpty())
         return;
     const QStringList& headers = table_.records.first();
-    try {
-        TIniFile options(options_file_name());
-        for (qsizetype i = 0; i < headers.size() && i < qsizetype(mapping_.size()); ++i) {
-            const QString key = MappingKey(headers[i]);
-            if (!key.isEmpty())
-                options.WriteString(kMappingSection, key, ImportColumnName(mapping_[i]));
-        }
-    } catch (const EIniFileException&) {
-        // Remembering is a convenience: an options file that cannot be
-        // written only means the mapping is guessed again next time.
-    }
+    // Only this file's headers: what others were mapped to stays as it is.
+    TImportMapping chosen;
+    for (qsizetype i = 0; i < headers.size() && i < qsizetype(mapping_.size()); ++i)
+        chosen.Remember(NormalizeHeader(headers[i]), ImportColumnName(mapping_[i]));
+    chosen.Save(options_file_name());
 }
 
 void TStudentImportWindow::Recheck() {
@@ -521,7 +451,7 @@ void TStudentImportWindow::Import() {
 
     std::optional<int> result;
     try {
-        result = WriteImportRows(database_, transaction_, rows_, [&](int written) {
+        result = reader_.Write(rows_, [&](int written) {
             progress.setValue(written);
             progress.setLabelText(rowsWritten + u' ' + QString::number(written));
             QCoreApplication::processEvents();

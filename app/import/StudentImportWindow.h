@@ -7,7 +7,7 @@
 // opened again. Shown modally by the main window, which commits and shows
 // the new students as soon as they are written.
 
-#include "model/StudentImport.h"
+#include "model/StudentImportReader.h"
 
 #include <QDialog>
 
@@ -33,7 +33,7 @@ public:
     // faculty: the faculty current in the students view, for files without a
     // faculty column. The rows go into transaction, which is not committed.
     TStudentImportWindow(QWidget* parent, TFIBDatabase& database, TFIBTransaction& transaction,
-                          std::optional<int> faculty);
+                         std::optional<int> faculty);
     ~TStudentImportWindow() override;
 
     // Run right after the rows are written, while the dialog stays open:
@@ -84,8 +84,7 @@ private:
     void ShowFileError(const class ECsvError& e, const QString& path);
     void Tell(const QString& text, bool error);
 
-    TFIBDatabase& database_;
-    TFIBTransaction& transaction_;
+    TStudentImportReader reader_;
     std::optional<int> faculty_;
     TImportReference reference_;
     bool referenceLoaded_ = false;

@@ -1,5 +1,6 @@
-// Language files: listing, lookup with self-extension, the choice of the
-// language and the ordered translation of the registered windows.
+// Language files: listing, lookup with self-extension, the titles of keys in
+// every file, the choice of the language and the ordered translation of the
+// registered windows.
 
 #include "settings/IniFile.h"
 #include "tests/settings/ProgramFolderFixture.h"
@@ -33,6 +34,25 @@ TEST_F(Language, TranslateAddsAMissingKeyWithItselfAndUsesAKeyInAnyCase) {
 TEST_F(Language, TranslateCreatesTheFileOfTheEmptyName) {
     EXPECT_EQ(translate("_OK_"), "_OK_");
     EXPECT_EQ(folder.ReadFile("Languages/.olg"), "[WORDS]\n_OK_=_OK_\n");
+}
+
+TEST_F(Language, TitlesInEveryLanguageComeInListOrderOnlyWhereTranslatedAndAddNothing) {
+    const QByteArray english = "[WORDS]\n_last_name_=Last name\n_GROUP_=_GROUP_\n"
+                               "_COURSE_=  \n_FACULTY_= Faculty: \n";
+    const QByteArray ukrainian = "[WORDS]\n_GROUP_=Група\n_LAST_NAME_=Прізвище\n"
+                                 "_COURSE_= _COURSE_\n";
+    folder.WriteFile("Languages/English.olg", english);
+    folder.WriteFile("Languages/Українська.olg", ukrainian);
+    using TTitles = QList<std::pair<QString, QString>>;
+    EXPECT_EQ(titles_in_every_language({"_LAST_NAME_", "_COURSE_", "_GROUP_", "_FACULTY_"}),
+              (TTitles{{"_LAST_NAME_", "Last name"},
+                       {"_FACULTY_", "Faculty:"},
+                       {"_LAST_NAME_", "Прізвище"},
+                       {"_GROUP_", "Група"}}));
+    EXPECT_EQ(titles_in_every_language({}), TTitles());
+    EXPECT_EQ(folder.ReadFile("Languages/English.olg"), english);
+    EXPECT_EQ(folder.ReadFile("Languages/Українська.olg"), ukrainian);
+    EXPECT_EQ(list_languages(), (QStringList{"English", "Українська"}));
 }
 
 TEST_F(Language, SystemLanguageNameLongerThan18CharactersCountsAsEmpty) {

@@ -2,6 +2,7 @@
 
 #include "fib/FIBDatabase.h"
 #include "fib/IB_Intf.h"
+#include "fib/StatementCells.h"
 #include "fib/fib.h"
 
 #include <QRandomGenerator>
@@ -321,7 +322,15 @@ void TFIBQuery::InternalPrepare() {
             // The library keeps what the prepare described: no round trip.
             Check(lib.isc_dsql_describe(sv, &handle_, dialect, row_.Data()));
         } else {
-            Check(lib.isc_dsql_alloc_statement2(sv, Database()->Handle(), &handle_));
+            isc_stmt_handle* cell = TakeStatementCell();
+            const ISC_STATUS allocated =
+                lib.isc_dsql_alloc_statement2(sv, Database()->Handle(), cell);
+            if (allocated) {
+                ReturnStatementCell(cell);
+                Check(allocated);
+            }
+            handle_ = *cell;
+            cell_ = cell;
             Check(lib.isc_dsql_prepare(sv, Transaction()->Handle(), &handle_, 0,
                                        encodedSQL_.constData(), dialect, row_.Data()));
         }

@@ -137,6 +137,10 @@ private:
     void DropLostHandle() noexcept;
     // FreeHandle's work on the current handle alone.
     void ReleaseHandle();
+    // Drops a statement of this query, its cell going back for reuse only
+    // when the library accepted the drop; handle and cell are cleared.
+    ISC_STATUS DropStatement(ISC_STATUS* status, isc_stmt_handle& handle,
+                             isc_stmt_handle*& cell) noexcept;
     // At a change of text: the prepared handle is kept under the text it was
     // prepared with instead of being dropped, so that setting that text
     // again takes it back instead of preparing anew (each prepare is a round
@@ -160,6 +164,7 @@ private:
     int updateCount_ = 0;
 
     isc_stmt_handle handle_ = 0;
+    isc_stmt_handle* cell_ = nullptr; // where the library keeps handle_ (StatementCells.h)
     bool prepared_ = false;
     bool open_ = false;
     bool bof_ = false;
@@ -187,6 +192,7 @@ private:
     struct TKeptHandle {
         QByteArray text;
         isc_stmt_handle handle;
+        isc_stmt_handle* cell;
     };
     std::vector<TKeptHandle> kept_; // the least recently left first
 };

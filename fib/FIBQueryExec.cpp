@@ -3,6 +3,7 @@
 
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
+#include "fib/StatementCells.h"
 #include "fib/fib.h"
 
 #include <QElapsedTimer>
@@ -243,13 +244,14 @@ void TFIBQuery::DropLostHandle() noexcept {
     if (lib_) {
         ISC_STATUS_ARRAY own{};
         for (TKeptHandle& k : kept_)
-            lib_->isc_dsql_free_statement(own, &k.handle, DSQL_drop);
+            DropStatement(own, k.handle, k.cell);
         if (handle_)
-            lib_->isc_dsql_free_statement(own, &handle_, DSQL_drop);
+            DropStatement(own, handle_, cell_);
         RestoreFloatingPointControl();
     }
     kept_.clear();
     handle_ = 0;
+    cell_ = nullptr;
     prepared_ = false;
     // An open cursor is not at its end: it was cut off. Fetching from it
     // reports the lost connection instead of a short result.
@@ -273,15 +275,15 @@ void TFIBQuery::KeepHandle() {
         ReleaseHandle();
         return;
     }
-    kept_.push_back({preparedSQL_, handle_});
+    kept_.push_back({preparedSQL_, handle_, cell_});
     handle_ = 0;
+    cell_ = nullptr;
     ReleaseHandle();
     eof_ = true;
     if (kept_.size() > kKeptHandles) {
-        isc_stmt_handle oldest = kept_.front().handle;
+        TKeptHandle oldest = kept_.front();
         kept_.erase(kept_.begin());
-        Check(lib_->isc_dsql_free_statement(StatusVector(), &oldest, DSQL_drop),
-              {kBadStatementHandle});
+        Check(DropStatement(StatusVector(), oldest.handle, oldest.cell), {kBadStatementHandle});
     }
 }
 
@@ -289,6 +291,7 @@ bool TFIBQuery::TakeKeptHandle() {
     for (auto it = kept_.begin(); it != kept_.end(); ++it)
         if (it->text == encodedSQL_) {
             handle_ = it->handle;
+            cell_ = it->cell;
             kept_.erase(it);
             return true;
         }
@@ -299,11 +302,8 @@ void TFIBQuery::DropKeptHandles() {
     // Taken out first: a failure leaves none behind to be dropped twice.
     std::vector<TKeptHandle> kept;
     kept.swap(kept_);
-    for (TKeptHandle& k : kept) {
-        const ISC_STATUS status =
-            lib_->isc_dsql_free_statement(StatusVector(), &k.handle, DSQL_drop);
-        Check(status, {kBadStatementHandle});
-    }
+    for (TKeptHandle& k : kept)
+        Check(DropStatement(StatusVector(), k.handle, k.cell), {kBadStatementHandle});
 }
 
 void TFIBQuery::ReleaseHandle() {
@@ -314,12 +314,23 @@ void TFIBQuery::ReleaseHandle() {
     rowAvailable_ = false;
     if (hadHandle) {
         eof_ = true;
-        const ISC_STATUS status =
-            lib_->isc_dsql_free_statement(StatusVector(), &handle_, DSQL_drop);
+        const ISC_STATUS status = DropStatement(StatusVector(), handle_, cell_);
         handle_ = 0;
         Check(status, {kBadStatementHandle});
     }
     handle_ = 0;
+    cell_ = nullptr;
+}
+
+ISC_STATUS TFIBQuery::DropStatement(ISC_STATUS* status, isc_stmt_handle& handle,
+                                    isc_stmt_handle*& cell) noexcept {
+    const ISC_STATUS result = lib_->isc_dsql_free_statement(status, &handle, DSQL_drop);
+    // A cell whose drop failed may still be known to the library.
+    if (result == 0)
+        ReturnStatementCell(cell);
+    cell = nullptr;
+    handle = 0;
+    return result;
 }
 
 int TFIBQuery::RowsAffected() {

@@ -149,6 +149,34 @@ TEST_F(FIBQueryTest, ATextGivenAgainTakesBackItsPreparedStatement) {
     EXPECT_EQ(q->PrepareCount(), 4);
 }
 
+// The client library zeroes the place a statement was allocated into when
+// the statement is dropped. A statement put aside and dropped with the query
+// zeroed the handle of the one in use, which then stayed on the server, and
+// after a lost connection the library wrote into a query long gone.
+TEST_F(FIBQueryTest, StatementsPutAsideAndTheOneInUseAreAllFreedWithTheQuery) {
+    for (int texts : {2, 3, 10}) {
+        SCOPED_TRACE(texts);
+        {
+            auto q = c->Query(QStringLiteral("SELECT 0 AS KEEPMARK FROM RDB$DATABASE"));
+            for (int i = 0; i < texts; ++i) {
+                q->SetSQLText(QStringLiteral("SELECT %1 AS KEEPMARK FROM RDB$DATABASE").arg(i));
+                EXPECT_SQL(q->ExecQuery());
+                EXPECT_EQ(q->Fields(0).AsInteger(), i);
+                q->Close();
+            }
+        }
+        // In a transaction of its own: the server's monitoring is a snapshot
+        // taken once per transaction.
+        c->Tr().Commit();
+        c->Tr().StartTransaction();
+        auto probe = c->Query(QStringLiteral(
+            "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+            "AND MON$SQL_TEXT CONTAINING 'KEEP' || 'MARK'"));
+        EXPECT_SQL(probe->ExecQuery());
+        EXPECT_EQ(probe->Fields(0).AsInteger(), 0) << "statements left on the server";
+    }
+}
+
 TEST_F(FIBQueryTest, NullMasterParameterReprepresWithIsNullOnlyWhenItsNullStateChanges) {
     auto q = c->Query(QStringLiteral("SELECT S_ID FROM STUDENT WHERE F_ID = :MAS_F_ID"));
     TFIBXSQLVAR& p = q->ParamByName(QStringLiteral("MAS_F_ID"));

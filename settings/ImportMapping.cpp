@@ -1,6 +1,7 @@
 #include "settings/ImportMapping.h"
 
 #include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ QString MappingKey(const QString& header) {
 }
 
 TImportMapping TImportMapping::Load(const QString& fileName) {
-    const TIniFile ini(fileName);
+    const TIniFile ini(fileName, kOptionsFileMode);
     TImportMapping mapping;
     for (const QString& key : ini.ReadSection(kMappingSection))
         // A key written twice by hand reads as its first value, as the file
@@ -42,7 +43,7 @@ TImportMapping TImportMapping::Load(const QString& fileName) {
 
 void TImportMapping::Save(const QString& fileName) const {
     try {
-        TIniFile ini(fileName);
+        TIniFile ini(fileName, kOptionsFileMode);
         for (const TEntry& e : entries)
             ini.WriteString(kMappingSection, e.key, e.column);
     } catch (const EIniFileException&) {

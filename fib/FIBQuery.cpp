@@ -1,6 +1,7 @@
 #include "fib/FIBQuery.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 #include "fib/IB_Intf.h"
 #include "fib/fib.h"
 

@@ -3,6 +3,7 @@
 #include "base/TextCodec.h"
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
+#include "fib/FIBTransaction.h"
 #include "model/TestingSql.h"
 
 #include <QSet>

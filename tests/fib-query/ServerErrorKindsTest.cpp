@@ -5,6 +5,7 @@
 
 #include "fib/FIBDatabase.h"
 #include "fib/FIBErrorKinds.h"
+#include "fib/FIBTransaction.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "app/CancellableCall.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBErrorKinds.h"
 #include "fib/fib.h"
 #include "settings/Language.h"
 
@@ -69,7 +70,7 @@ bool Cancelled(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const EFIBError& e) {
-        return e.GDSCode() == isc_cancelled;
+        return IsCancelled(e);
     } catch (...) {
         return false;
     }

@@ -219,7 +219,6 @@ private:
     friend class TFIBBase;
     friend class TConnectParams;
 
-    void SetDBParamsInternal(const QStringList& params);
     void AddTransaction(TFIBTransaction* transaction);
     void RemoveTransaction(TFIBTransaction* transaction);
     void Attach(bool raiseOnFailure);

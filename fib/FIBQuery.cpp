@@ -85,11 +85,6 @@ void TFIBQuery::SetSQLText(const QString& text) {
     SetSQL(lines);
 }
 
-void TFIBQuery::EndUpdate() {
-    if (updateCount_ > 0 && --updateCount_ == 0)
-        SQLChanged();
-}
-
 void TFIBQuery::SQLChanging() {
     if (open_)
         FIBError(fibeSQLOpen, {"change sql text", FullComponentName(this)});
@@ -99,8 +94,6 @@ void TFIBQuery::SQLChanging() {
 }
 
 void TFIBQuery::SQLChanged() {
-    if (updateCount_ > 0)
-        return;
     const QString text = SQLText();
     parser_.SetText(text);
     ++changeCount_;

@@ -17,8 +17,6 @@ namespace TFIBQueryRegistry {
 TFIBQuery* Acquire(TFIBDatabase* database, TFIBTransaction* transaction, const QString& text);
 // Back to the idle pool under its trimmed text.
 void Release(TFIBQuery* query);
-// Frees the handle of the idle statement of that text.
-void DropText(TFIBDatabase* database, const QString& text);
 // Destroys the connection's cached statements (called when it goes away).
 void ForgetDatabase(TFIBDatabase* database);
 // Statements cached for a connection, idle and in use (for tests).

@@ -159,16 +159,6 @@ void TFIBTransaction::AddDatabase(TFIBDatabase* database) {
     database->AddTransaction(this);
 }
 
-void TFIBTransaction::RemoveDatabase(TFIBDatabase* database) {
-    const int index = IndexOfDatabase(database);
-    if (index < 0)
-        return;
-    databases_.erase(databases_.begin() + index);
-    database->RemoveTransaction(this);
-    if (defaultDatabase_ == database)
-        defaultDatabase_ = nullptr;
-}
-
 void TFIBTransaction::ForgetDatabase(TFIBDatabase* database) {
     const int index = IndexOfDatabase(database);
     if (index >= 0)

@@ -72,7 +72,6 @@ public:
     int IndexOfDatabase(const TFIBDatabase* database) const;
     // Adds a connection; one using another client library is refused.
     void AddDatabase(TFIBDatabase* database);
-    void RemoveDatabase(TFIBDatabase* database);
     TFIBDatabase* MainDatabase() const;
 
     // --- for statements and datasets ---

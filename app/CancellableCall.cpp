@@ -1,15 +1,15 @@
 #include "app/CancellableCall.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBErrorKinds.h"
 #include "fib/fib.h"
 #include "settings/Language.h"
+#include "ui/ProgressBox.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QProgressDialog>
-#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -26,7 +26,7 @@ constexpr int kProgressDelayMs = 300;
 // the datasets the helper thread is reading; Esc is taken as Cancel.
 class TInputGate : public QObject {
 public:
-    TInputGate(QProgressDialog& box, std::function<void()> cancel)
+    TInputGate(const QWidget& box, std::function<void()> cancel)
         : box_(box), cancel_(std::move(cancel)) {}
 
 protected:
@@ -61,7 +61,7 @@ protected:
     }
 
 private:
-    QProgressDialog& box_;
+    const QWidget& box_;
     std::function<void()> cancel_;
 };
 
@@ -69,7 +69,7 @@ bool Cancelled(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const EFIBError& e) {
-        return e.GDSCode() == isc_cancelled;
+        return IsCancelled(e);
     } catch (...) {
         return false;
     }
@@ -81,28 +81,21 @@ bool RunCancellable(QWidget* parent, TFIBDatabase& database, const QString& text
                     const std::function<void()>& work) {
     // The box takes the focus while it shows; the user's place is kept.
     const QPointer<QWidget> focused = QApplication::focusWidget();
-    QProgressDialog box(text, translate(QStringLiteral("_CANCEL_")), 0, 0, parent);
-    box.setObjectName(QLatin1String(kCancellableProgressName));
-    box.setWindowModality(Qt::WindowModal);
-    box.setAutoClose(false);
-    box.setAutoReset(false);
-    // The box would show itself on its own timer (at once, or after four
-    // seconds); it shows on ours only, so a call that answers at once
-    // neither flashes a box nor takes the window's activation away.
-    box.reset();
-    box.hide();
+    TProgressBox box(parent, QLatin1String(kCancellableProgressName),
+                     translate(QStringLiteral("_CANCEL_")));
+    box.SetLabel(text);
 
     std::atomic<bool> asked{false};
     const auto cancel = [&] {
         asked = true;
         database.CancelOperation();
     };
-    QObject::connect(&box, &QProgressDialog::canceled, &box, cancel);
-    TInputGate gate(box, cancel);
+    QObject::connect(&box, &TProgressBox::canceled, &box, cancel);
+    TInputGate gate(*box.Widget(), cancel);
     qApp->installEventFilter(&gate);
 
     QEventLoop loop;
-    QTimer::singleShot(kProgressDelayMs, &box, [&box] { box.show(); });
+    box.ShowAfter(kProgressDelayMs);
     std::exception_ptr failure;
     const auto attempt = [&] {
         // A cancel the server kept from an earlier stop may end the first
@@ -136,8 +129,7 @@ bool RunCancellable(QWidget* parent, TFIBDatabase& database, const QString& text
         attempt();
     }
     qApp->removeEventFilter(&gate);
-    const bool shown = box.isVisible();
-    box.hide();
+    const bool shown = box.Hide();
     // The box had the activation; the window's shortcuts need it back.
     if (shown && parent)
         parent->window()->activateWindow();

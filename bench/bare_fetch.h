@@ -4,6 +4,7 @@
 // measured against, a bare loop of client-library calls.
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 
 #include <QString>
 #include <memory>

@@ -20,6 +20,7 @@
 #include "dataset/pFIBDataSet.h"
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
+#include "fib/FIBTransaction.h"
 #include "figures.h"
 #include "model/TestingSql.h"
 #ifdef VELTOR_QT_PEER

@@ -19,6 +19,7 @@
 #include "base/TextCodec.h"
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
+#include "fib/FIBTransaction.h"
 #include "figures.h"
 #include "model/StudentImportReader.h"
 #include "settings/Language.h"

@@ -35,6 +35,7 @@
 #include "dataset/pFIBDataSet.h"
 #include "delay_proxy.h"
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 #include "figures.h"
 #include "model/ResultsQuery.h"
 #include "ui/UserDialogs.h"

@@ -4,16 +4,15 @@
 #include "controls/DBGrids.h"
 #include "controls/GridExport.h"
 #include "controls/GridFindBar.h"
+#include "ui/ProgressBox.h"
 #include "ui/UserDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMenu>
-#include <QProgressDialog>
 #include <optional>
 
 namespace {
@@ -173,26 +172,14 @@ bool TDBGridActions::ExportToCsvFile(const QString& path) {
             columns.push_back({c.Field, c.Title()});
 
     const TGridCaptions& captions = GridCaptions();
-    QProgressDialog progress(&grid_);
-    progress.setObjectName(QStringLiteral("export_progress_dlg"));
-    progress.setWindowTitle(captions.ExportCsv);
-    progress.setCancelButtonText(captions.Cancel);
-    progress.setLabelText(captions.RowsWritten + QStringLiteral(" 0"));
-    progress.setRange(0, 0);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.show();
-    QCoreApplication::processEvents();
+    TProgressBox progress(&grid_, QStringLiteral("export_progress_dlg"), captions.Cancel);
+    progress.SetTitle(captions.ExportCsv);
+    progress.SetCountLabel(captions.RowsWritten);
+    progress.ShowNow();
 
     TCsvExport exporter(*grid_.link_.DataSet(), std::move(columns));
-    const bool done = exporter.Run(path, [&](qint64 rows) {
-        progress.setLabelText(captions.RowsWritten + u' ' + QString::number(rows));
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    progress.hide();
+    const bool done = exporter.Run(path, [&](qint64 rows) { return progress.Step(rows); });
+    progress.Hide();
     return done;
 }
 

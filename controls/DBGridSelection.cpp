@@ -3,13 +3,6 @@
 
 #include "controls/DBGrids.h"
 
-void TDBGrid::ClearSelection() {
-    if (selected_.empty())
-        return;
-    selected_.clear();
-    viewport()->update();
-}
-
 void TDBGrid::SelectRange(int from, int to) {
     selected_.clear();
     if (from <= 0 || to <= 0)

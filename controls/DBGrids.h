@@ -165,7 +165,6 @@ public:
     // select the records from the anchor to the current one, a plain move or
     // click starts anew.
     const std::set<int>& SelectedRows() const { return selected_; }
-    void ClearSelection();
     bool IsRowSelected(int bookmark) const { return selected_.count(bookmark) > 0; }
 
     // The shown columns and the current one.

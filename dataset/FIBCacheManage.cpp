@@ -93,16 +93,6 @@ void TRecordLayout::CopyColumn(const char* from, char* to, int column) const {
                     static_cast<size_t>(LongLength(src, slot)));
 }
 
-const char* TRecordLayout::LongBytes(const char* record, int column) const {
-    const char* tail = record + fixedSize_;
-    for (int i : longColumns_) {
-        if (i == column)
-            return tail;
-        tail += LongLength(record, columns_[i]);
-    }
-    return nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // TRecordsCache
 

@@ -99,8 +99,6 @@ public:
     void Unpack(const char* record, char* buffer) const;
     // The size of a cached record.
     int RecordSize(const char* record) const;
-    // Where the bytes of a long text column are in a cached record.
-    const char* LongBytes(const char* record, int column) const;
 
 private:
     std::vector<TColumnSlot> columns_;

@@ -4,6 +4,7 @@
 #include "dataset/FIBDataSet.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 #include "fib/fib.h"
 
 #include <algorithm>

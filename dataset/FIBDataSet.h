@@ -236,9 +236,7 @@ protected:
 
 private:
     void BuildLayout();
-    void CloseSelect();
     int FieldColumn(const TField* field) const;
-    void OnSelectSQLChanging();
     void TransactionEnding();
     bool MatchesKeys(int cacheIndex, const std::vector<int>& columns,
                      const std::vector<TField*>& fields, const std::vector<Variant>& keys,

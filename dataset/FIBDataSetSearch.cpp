@@ -3,6 +3,7 @@
 #include "dataset/FIBDataSet.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 #include "fib/SqlTxtRtns.h"
 #include "fib/fib.h"
 

@@ -3,6 +3,7 @@
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
 #include "fib/FIBQueryRegistry.h"
+#include "fib/FIBTransaction.h"
 
 #include <mutex>
 

@@ -4,6 +4,7 @@
 #include "dataset/FIBDataSetEdit.h"
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
+#include "fib/FIBTransaction.h"
 #include "fib/SqlTxtRtns.h"
 
 #include <memory>

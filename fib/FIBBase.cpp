@@ -1,6 +1,7 @@
 #include "fib/FIBBase.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 
 TFIBBase::TFIBBase(TComponent* owner) : owner_(owner) {}
 

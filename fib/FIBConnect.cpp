@@ -1,6 +1,7 @@
 // Attaching, detaching and what the connection learns about the server.
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 #include "fib/fib.h"
 
 #include <QCoreApplication>

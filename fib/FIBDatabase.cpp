@@ -1,4 +1,5 @@
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 
 #include "fib/FIBErrorKinds.h"
 #include "fib/fib.h"

@@ -7,6 +7,7 @@
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
 #include "fib/FIBQueryRegistry.h"
+#include "fib/FIBTransaction.h"
 #include "fib/SqlTxtRtns.h"
 #include "fib/fib.h"
 

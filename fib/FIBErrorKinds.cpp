@@ -29,6 +29,10 @@ bool IsRowConflict(const EFIBError& error) {
     return FirstCodeIsOneOf(error, kRowConflict);
 }
 
+bool IsCancelled(const EFIBError& error) {
+    return error.GDSCode() == isc_cancelled;
+}
+
 bool IsLostConnection(const EFIBError& error) {
     return FirstCodeIsOneOf(error, kLostConnection);
 }

@@ -20,6 +20,11 @@ bool IsKeyViolation(const EFIBError& error);
 // change may succeed once the other transaction has ended.
 bool IsRowConflict(const EFIBError& error);
 
+// The connection's cancel stopped the request (TFIBDatabase::CancelOperation):
+// the user asked for it, or the server still held a cancel from an earlier
+// stop when the request began.
+bool IsCancelled(const EFIBError& error);
+
 // The connection to the server is gone: a network failure, or the attachment
 // shut down or killed.
 bool IsLostConnection(const EFIBError& error);

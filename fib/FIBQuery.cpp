@@ -1,6 +1,7 @@
 #include "fib/FIBQuery.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 #include "fib/IB_Intf.h"
 #include "fib/StatementCells.h"
 #include "fib/fib.h"
@@ -85,11 +86,6 @@ void TFIBQuery::SetSQLText(const QString& text) {
     SetSQL(lines);
 }
 
-void TFIBQuery::EndUpdate() {
-    if (updateCount_ > 0 && --updateCount_ == 0)
-        SQLChanged();
-}
-
 void TFIBQuery::SQLChanging() {
     if (open_)
         FIBError(fibeSQLOpen, {"change sql text", FullComponentName(this)});
@@ -99,8 +95,6 @@ void TFIBQuery::SQLChanging() {
 }
 
 void TFIBQuery::SQLChanged() {
-    if (updateCount_ > 0)
-        return;
     const QString text = SQLText();
     parser_.SetText(text);
     ++changeCount_;

@@ -62,9 +62,6 @@ public:
     // The text as the string list gives it: every line followed by CR LF.
     QString SQLText() const;
     void SetSQLText(const QString& text);
-    // Bulk edits of SQL: the change handling runs once, at the last end.
-    void BeginUpdate() { ++updateCount_; }
-    void EndUpdate();
     bool ParamCheck() const { return paramCheck_; }
     void SetParamCheck(bool on);
     bool GoToFirstRecordOnExecute() const { return goToFirst_; }
@@ -161,7 +158,6 @@ private:
     bool paramCheck_ = true;
     bool goToFirst_ = true;
     TpFIBQueryOptions options_ = 0;
-    int updateCount_ = 0;
 
     isc_stmt_handle handle_ = 0;
     isc_stmt_handle* cell_ = nullptr; // where the library keeps handle_ (StatementCells.h)

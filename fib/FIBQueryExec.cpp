@@ -3,6 +3,7 @@
 
 #include "fib/FIBDatabase.h"
 #include "fib/FIBQuery.h"
+#include "fib/FIBTransaction.h"
 #include "fib/StatementCells.h"
 #include "fib/fib.h"
 

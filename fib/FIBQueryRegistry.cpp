@@ -98,17 +98,6 @@ void Release(TFIBQuery* query) {
     it->second.idle.insert(key.isEmpty() ? query->SQLText().trimmed() : key, query);
 }
 
-void DropText(TFIBDatabase* database, const QString& text) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.pools.find(database);
-    if (it == r.pools.end())
-        return;
-    for (TFIBQuery* q : it->second.idle.values(text.trimmed()))
-        IgnoreFailure("the handle is forgotten even when the server refuses to free it",
-                      [q] { q->FreeHandle(); });
-}
-
 void ForgetDatabase(TFIBDatabase* database) {
     Registry& r = TheRegistry();
     Pool pool;
@@ -134,25 +123,3 @@ int CachedCount(TFIBDatabase* database) {
 }
 
 } // namespace TFIBQueryRegistry
-
-TTransactionScope::TTransactionScope(TFIBTransaction* transaction) : transaction_(transaction) {
-    if (!transaction_->Active()) {
-        transaction_->StartTransaction();
-        started_ = true;
-    }
-}
-
-TTransactionScope::~TTransactionScope() {
-    if (!done_ && started_ && transaction_->Active())
-        IgnoreFailure("the failure that ended the work is the one to report",
-                      [this] { transaction_->Rollback(); });
-}
-
-void TTransactionScope::Commit(TFIBQuery* cursor) {
-    done_ = true;
-    if (!started_)
-        return;
-    if (cursor)
-        cursor->Close();
-    transaction_->Commit();
-}

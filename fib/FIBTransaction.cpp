@@ -1,4 +1,8 @@
+#include "fib/FIBTransaction.h"
+
+#include "base/Exception.h"
 #include "fib/FIBDatabase.h"
+#include "fib/FIBQuery.h"
 #include "fib/fib.h"
 
 #include <QCoreApplication>
@@ -153,16 +157,6 @@ void TFIBTransaction::AddDatabase(TFIBDatabase* database) {
             {FullComponentName(this)}));
     databases_.push_back(database);
     database->AddTransaction(this);
-}
-
-void TFIBTransaction::RemoveDatabase(TFIBDatabase* database) {
-    const int index = IndexOfDatabase(database);
-    if (index < 0)
-        return;
-    databases_.erase(databases_.begin() + index);
-    database->RemoveTransaction(this);
-    if (defaultDatabase_ == database)
-        defaultDatabase_ = nullptr;
 }
 
 void TFIBTransaction::ForgetDatabase(TFIBDatabase* database) {
@@ -334,4 +328,26 @@ void TFIBTransaction::IdleTick() {
     } catch (...) {
         ReportBackgroundError(std::current_exception());
     }
+}
+
+TTransactionScope::TTransactionScope(TFIBTransaction* transaction) : transaction_(transaction) {
+    if (!transaction_->Active()) {
+        transaction_->StartTransaction();
+        started_ = true;
+    }
+}
+
+TTransactionScope::~TTransactionScope() {
+    if (!done_ && started_ && transaction_->Active())
+        IgnoreFailure("the failure that ended the work is the one to report",
+                      [this] { transaction_->Rollback(); });
+}
+
+void TTransactionScope::Commit(TFIBQuery* cursor) {
+    done_ = true;
+    if (!started_)
+        return;
+    if (cursor)
+        cursor->Close();
+    transaction_->Commit();
 }

@@ -139,10 +139,6 @@ qsizetype FindTopLevelKeyword(QStringView text, qsizetype from,
 
 using namespace sqllex;
 
-bool IsSQLCharClass(char16_t c, TSQLCharClass cls) {
-    return Is(c, cls);
-}
-
 bool MatchKeyword(QStringView keyword, QStringView text, qsizetype pos) {
     return KeywordAt(keyword, text, pos - 1);
 }

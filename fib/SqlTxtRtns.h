@@ -47,8 +47,6 @@ enum TSQLCharClass : uint16_t {
     ccOperatorBlank = 1 << 7,
 };
 
-bool IsSQLCharClass(char16_t c, TSQLCharClass cls);
-
 // True when keyword (upper case) stands at pos as a whole keyword: preceded by
 // a lead-in character (or at position 1), each character equal to the
 // keyword's or its lower-case form, followed by a terminator or the end.

@@ -4,6 +4,7 @@
 // configuration offers.
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 
 class TpFIBDatabase : public TFIBDatabase {
 public:

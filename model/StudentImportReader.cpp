@@ -1,6 +1,7 @@
 #include "model/StudentImportReader.h"
 
 #include "fib/FIBDatabase.h"
+#include "fib/FIBTransaction.h"
 #include "fib/FIBQuery.h"
 #include "model/TestingSql.h"
 

@@ -7,10 +7,10 @@
 #include "settings/Language.h"
 #include "settings/Settings.h"
 #include "ui/DesignScale.h"
+#include "ui/ProgressBox.h"
 #include "ui/UserDialogs.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
@@ -435,34 +434,21 @@ void TStudentImportWindow::Import() {
         return;
     RememberMapping();
 
-    QProgressDialog progress(this);
-    progress.setObjectName(QStringLiteral("import_progress_dlg"));
-    progress.setWindowTitle(T("_IMPORT_STUDENTS_"));
-    progress.setCancelButtonText(T("_CANCEL_"));
-    const QString rowsWritten = T("_ROWS_WRITTEN_");
-    progress.setLabelText(rowsWritten + QStringLiteral(" 0"));
-    progress.setRange(0, good);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.show();
-    QCoreApplication::processEvents();
+    TProgressBox progress(this, QStringLiteral("import_progress_dlg"), T("_CANCEL_"));
+    progress.SetTitle(T("_IMPORT_STUDENTS_"));
+    progress.SetCountLabel(T("_ROWS_WRITTEN_"));
+    progress.SetMaximum(good);
+    progress.ShowNow();
 
     std::optional<int> result;
     try {
-        result = reader_.Write(rows_, [&](int written) {
-            progress.setValue(written);
-            progress.setLabelText(rowsWritten + u' ' + QString::number(written));
-            QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+        result = reader_.Write(rows_, [&](int written) { return progress.Step(written); });
     } catch (const EImportRowError& e) {
-        progress.hide();
+        progress.Hide();
         Tell(T("_IMPORT_REFUSED_").arg(e.Line()).arg(e.ServerMessage()), true);
         return;
     }
-    progress.hide();
+    progress.Hide();
     if (!result) {
         Tell(T("_IMPORT_CANCELLED_"), false);
         return;

@@ -210,7 +210,6 @@ void TResultsFilterBar::SetLists(const TFilterLists& lists) {
     Fill(discipline_cb, lists.Disciplines);
     tests_ = lists.Tests;
     FillTests();
-    hasLists_ = true;
 }
 
 // Only the chosen discipline's tests are offered.

@@ -25,7 +25,6 @@ public:
 
     // Refills the lists, keeping each choice that is still offered.
     void SetLists(const TFilterLists& lists);
-    bool HasLists() const { return hasLists_; }
     // The filter as typed, or nothing when a field is wrong; the messages
     // beside the fields say what is wrong, and are cleared for right ones.
     std::optional<TResultsFilter> Filter();
@@ -67,5 +66,4 @@ private:
     void ShowProblem(QLabel* label, const char* key);
 
     QList<TFilterChoice> tests_;
-    bool hasLists_ = false;
 };

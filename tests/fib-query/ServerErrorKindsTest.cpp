@@ -5,9 +5,14 @@
 
 #include "fib/FIBDatabase.h"
 #include "fib/FIBErrorKinds.h"
+#include "fib/FIBTransaction.h"
 
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace veltor::test;
 
@@ -123,22 +128,59 @@ EFIBError AttachmentKilled() {
     return error;
 }
 
+// A long count stopped from another thread by the connection's cancel, as the
+// progress box's Cancel stops one. Sending the cancel again until the request
+// ends is also the wait for it, however late the helper thread starts.
+EFIBError RequestCancelled() {
+    Connection c;
+    c.Tr().StartTransaction();
+    auto q = c.Query(QStringLiteral("select count(*) from rdb$types a, rdb$types b, rdb$types c"));
+    std::exception_ptr failure;
+    std::atomic<bool> ended{false};
+    std::thread request([&] {
+        try {
+            q->ExecQuery();
+            q->Next();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended = true;
+    });
+    while (!ended) {
+        c.Db().CancelOperation();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    request.join();
+    c.Db().DropPendingCancel();
+    EFIBError error = Raised<EFIBError>([&] {
+        if (failure)
+            std::rethrow_exception(failure);
+    });
+    if (c.Tr().Active())
+        c.Tr().Rollback();
+    return error;
+}
+
 struct KindCase {
     const char* name;
     EFIBError (*provoke)();
     bool keyViolation;
     bool rowConflict;
     bool lostConnection;
+    bool cancelled;
 };
 
 const KindCase kCases[] = {
-    {"a duplicate primary key", DuplicatePrimaryKey, true, false, false},
-    {"a duplicate in a unique index", DuplicateInUniqueIndex, true, false, false},
-    {"a row another transaction holds", RowHeldByAnotherTransaction, false, true, false},
-    {"a row changed since a snapshot began", RowChangedSinceASnapshotBegan, false, true, false},
-    {"a foreign key still pointing at the row", ForeignKeyStillPointing, false, false, false},
-    {"an unknown column", UnknownColumn, false, false, false},
-    {"the attachment killed", AttachmentKilled, false, false, true},
+    {"a duplicate primary key", DuplicatePrimaryKey, true, false, false, false},
+    {"a duplicate in a unique index", DuplicateInUniqueIndex, true, false, false, false},
+    {"a row another transaction holds", RowHeldByAnotherTransaction, false, true, false, false},
+    {"a row changed since a snapshot began", RowChangedSinceASnapshotBegan, false, true, false,
+     false},
+    {"a foreign key still pointing at the row", ForeignKeyStillPointing, false, false, false,
+     false},
+    {"an unknown column", UnknownColumn, false, false, false, false},
+    {"the attachment killed", AttachmentKilled, false, false, true, false},
+    {"a request the connection's cancel stopped", RequestCancelled, false, false, false, true},
 };
 
 TEST_F(ServerErrorKinds, EachPredicateTakesOnlyItsOwnKind) {
@@ -149,6 +191,7 @@ TEST_F(ServerErrorKinds, EachPredicateTakesOnlyItsOwnKind) {
         EXPECT_EQ(IsKeyViolation(error), k.keyViolation);
         EXPECT_EQ(IsRowConflict(error), k.rowConflict);
         EXPECT_EQ(IsLostConnection(error), k.lostConnection);
+        EXPECT_EQ(IsCancelled(error), k.cancelled);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "QueryFixture.h"
 
 #include "fib/FIBDatabase.h"
-#include "fib/FIBQueryRegistry.h"
+#include "fib/FIBTransaction.h"
 
 #include <gtest/gtest.h>
 

@@ -117,9 +117,9 @@ std::optional<TResultsSummary> TResultsReader::Summary(const TResultsFilter& fil
         for (TFIBXSQLDA* row = groups.Next(); row; row = groups.Next()) {
             const TFIBXSQLDA& r = *row;
             summary.Rows.push_back(
-                {TextOf(r[kSummaryGroupColumn]),
-                 r[kSummaryCountColumn].AsVariant().ToInt64(), MarkOf(r[kSummaryAverageColumn]),
-                 MarkOf(r[kSummaryLowestColumn]), MarkOf(r[kSummaryHighestColumn])});
+                {TextOf(r[kSummaryGroupColumn]), r[kSummaryCountColumn].AsVariant().ToInt64(),
+                 MarkOf(r[kSummaryAverageColumn]), MarkOf(r[kSummaryLowestColumn]),
+                 MarkOf(r[kSummaryHighestColumn])});
             if (groupsBin)
                 for (int b = 0; b < kHistogramBins; ++b)
                     summary.Bins[b] += r[kSummaryFirstBinColumn + b].AsVariant().ToInt64();

@@ -10,9 +10,9 @@
 #include "tests/support/GridProbe.h"
 #include "tests/support/Soon.h"
 
+#include "dataset/pFIBDataSet.h"
 #include "model/AssignmentReader.h"
 #include "ui/CheckListBox.h"
-#include "dataset/pFIBDataSet.h"
 
 #include <QAccessible>
 #include <QRegularExpression>

@@ -7,11 +7,11 @@
 #include "tests/accessibility/AccessibilityFixture.h"
 #include "tests/accessibility/PixelContrast.h"
 
-#include "ui/CheckListBox.h"
 #include "app/results/ResultsFilterBar.h"
 #include "app/results/ResultsView.h"
 #include "controls/DBGridActions.h"
 #include "controls/GridFindBar.h"
+#include "ui/CheckListBox.h"
 
 #include <QApplication>
 #include <QHash>

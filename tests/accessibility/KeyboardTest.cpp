@@ -6,11 +6,11 @@
 #include "tests/accessibility/AccessibilityFixture.h"
 #include "tests/support/Soon.h"
 
-#include "ui/AnchoredPanel.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
 #include "settings/Settings.h"
 #include "settings/options_unit.h"
+#include "ui/AnchoredPanel.h"
 
 #include <QAction>
 #include <QApplication>

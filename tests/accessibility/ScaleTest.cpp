@@ -8,9 +8,9 @@
 #include "tests/accessibility/PixelContrast.h"
 #include "tests/support/CaptionSpace.h"
 
+#include "settings/options_unit.h"
 #include "ui/AnchoredPanel.h"
 #include "ui/CheckListBox.h"
-#include "settings/options_unit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // render-import-dialog OUTPUT.png. The rows are checked against a fresh
 // database with the tests' known rows on the local server; nothing is written.
 
-#include "app/shell/Application.h"
 #include "app/import/StudentImportWindow.h"
+#include "app/shell/Application.h"
 #include "settings/Language.h"
 #include "settings/ProgramState.h"
 #include "tests/support/ProgramConnection.h"

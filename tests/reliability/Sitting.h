@@ -10,12 +10,12 @@
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
-#include "ui/AnchoredPanel.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"
 #include "dataset/pFIBDataSet.h"
 #include "fib/pFIBDatabase.h"
 #include "model/TestingModel.h"
+#include "ui/AnchoredPanel.h"
 
 #include <QApplication>
 #include <QDir>

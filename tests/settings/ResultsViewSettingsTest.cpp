@@ -78,7 +78,6 @@ TEST_F(ResultsViewSettings, UnwritableFileRaises) {
     }
 }
 
-
 // The first feature to write options.ini creates it: the file will hold the
 // database password, so it must not come into being readable by others.
 TEST_F(ResultsViewSettings, FirstSaveCreatesTheFileForItsOwnerOnly) {

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <stdexcept>
+
 namespace {
 
 struct TColumnInfo {
@@ -275,6 +277,19 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+int RecheckImportRows(std::vector<TImportRow>& rows, const std::vector<TImportRow>& fresh) {
+    int turned = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].Good())
+            continue;
+        if (i >= fresh.size() || fresh[i].record != rows[i].record)
+            throw std::logic_error("the rows were checked again over another table");
+        turned += !fresh[i].Good();
+        rows[i] = fresh[i];
+    }
+    return turned;
 }
 
 QByteArray SkippedRowsCsv(const TCsvTable& table, const std::vector<TImportRow>& rows,

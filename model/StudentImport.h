@@ -122,6 +122,14 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
                                         const TImportReference& reference,
                                         std::optional<int> defaultFaculty);
 
+// The rows as checked again against what the database holds when they are
+// written (fresh, from CheckImportRows over the same table and mapping).
+// What the preview showed as good is what the user agreed to write, so a
+// row good then and bad now takes its new problems and is not written; a row
+// bad at the preview stays out even when it would pass now. Returns how many
+// rows turned bad.
+int RecheckImportRows(std::vector<TImportRow>& rows, const std::vector<TImportRow>& fresh);
+
 // The rows that were not written, as a CSV file the user can fix and open
 // again: the header and the rows as the file had them, the problems in a
 // last column titled problemTitle. UTF-8 with a byte-order mark, the file's

@@ -354,10 +354,14 @@ void TStudentImportWindow::RememberMapping() const {
 }
 
 void TStudentImportWindow::Recheck() {
-    const bool hasFacultyColumn =
-        std::find(mapping_.begin(), mapping_.end(), TImportColumn::icFaculty) != mapping_.end();
     rows_ = table_.records.isEmpty() ? std::vector<TImportRow>()
                                      : CheckImportRows(table_, mapping_, reference_, faculty_);
+    ShowRows();
+}
+
+void TStudentImportWindow::ShowRows() {
+    const bool hasFacultyColumn =
+        std::find(mapping_.begin(), mapping_.end(), TImportColumn::icFaculty) != mapping_.end();
     model_->Reset(&table_, &rows_);
     preview_->resizeColumnsToContents();
     if (table_.records.isEmpty() || hasFacultyColumn) {
@@ -440,20 +444,32 @@ void TStudentImportWindow::Import() {
     progress.SetMaximum(good);
     progress.ShowNow();
 
-    std::optional<int> result;
+    std::optional<TImportWritten> result;
     try {
-        result = reader_.Write(rows_, [&](int written) { return progress.Step(written); });
+        // Checked again as the preview checks, inside the write.
+        result = reader_.Write(
+            rows_,
+            [this](const TImportReference& fresh) {
+                return CheckImportRows(table_, mapping_, fresh, faculty_);
+            },
+            [&](int written) { return progress.Step(written); });
     } catch (const EImportRowError& e) {
         progress.Hide();
+        ShowRows();
         Tell(T("_IMPORT_REFUSED_").arg(e.Line()).arg(e.ServerMessage()), true);
         return;
     }
     progress.Hide();
     if (!result) {
+        ShowRows();
         Tell(T("_IMPORT_CANCELLED_"), false);
         return;
     }
-    written_ = *result;
+    written_ = result->written;
+    // The rows the write refused show with their problems, and go with the
+    // other skipped rows into the file of skipped rows.
+    ShowRows();
+    const int skipped = static_cast<int>(rows_.size()) - written_;
     for (const TImportRow& r : rows_)
         if (r.Good()) {
             firstFaculty_ = r.facultyId;
@@ -463,9 +479,13 @@ void TStudentImportWindow::Import() {
     // The students just written are in the database now: a file read
     // again is checked against them too.
     referenceLoaded_ = false;
-    if (OnWritten)
+    if (written_ > 0 && OnWritten)
         OnWritten();
-    Tell(T("_IMPORT_DONE_").arg(written_).arg(bad), false);
+    if (result->skippedAtWrite > 0)
+        Tell(T("_IMPORT_DONE_AT_WRITE_").arg(written_).arg(skipped).arg(result->skippedAtWrite),
+             false);
+    else
+        Tell(T("_IMPORT_DONE_").arg(written_).arg(skipped), false);
 }
 
 void TStudentImportWindow::SaveSkippedRows() {

@@ -80,6 +80,8 @@ private:
     void BuildMapping(const std::vector<TImportColumn>& kept);
     void MappingChanged();
     void Recheck();
+    // Shows rows_ as they are, with the summary and the buttons they allow.
+    void ShowRows();
     void RememberMapping() const;
     void ShowFileError(const class ECsvError& e, const QString& path);
     void Tell(const QString& text, bool error);

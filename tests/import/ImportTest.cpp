@@ -7,6 +7,7 @@
 // afterwards is read through isql, a connection of its own.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/support/ProgramConnection.h"
 #include "tests/support/Soon.h"
 #include "tests/support/TestDatabase.h"
 
@@ -15,6 +16,7 @@
 #include "controls/DBGridActions.h"
 #include "controls/DBGrids.h"
 #include "dataset/pFIBDataSet.h"
+#include "fib/FIBTransaction.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -288,6 +290,72 @@ TEST_F(Import, ARowTheServerRefusesTakesBackTheWholeImportAndIsNamed) {
     main_frm->disciplines_mnu->trigger(); // the view's commit
     EXPECT_EQ(Students(), before);
     EXPECT_EQ(Students("familiya in ('Omicron', 'Pi', 'Rho')"), 0);
+}
+
+// What the preview checked is checked again when the rows are written: a
+// colleague adds one of the file's students (isql, a connection of its own,
+// commits it) after the preview showed every row good.
+TEST_F(Import, AStudentAddedAfterThePreviewIsSkippedAtWriteTime) {
+    Start();
+    const QString path = WriteCsv("colleague.csv", "Last name,First name,Year,Group,Faculty\n"
+                                                   "Sigma,Sofia,1,G-7,ФФ\n"
+                                                   "Tau,Taras,1,G-7,ФФ\n");
+    RunImport(path, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.Summary()->text(), "Rows: 2. To be written: 2. With problems: 0.");
+        db.Isql("insert into student (s_id, familiya, imya, f_id, kurs, grupa) values "
+                "(gen_id(gen_student_id, 1), 'Sigma', 'Sofia', 2, 1, 'G-7'); commit;");
+        QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
+        EXPECT_EQ(d.Written(), 1);
+        EXPECT_EQ(Cell(d, 0, -1), "already in the database");
+        EXPECT_EQ(Cell(d, 1, -1), "");
+        EXPECT_EQ(d.Summary()->text(), "Rows: 2. To be written: 1. With problems: 1.");
+    });
+    EXPECT_TRUE(dialogs.ErrorTexts().isEmpty()) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.Texts().contains("Students imported: 1. Rows skipped: 1, of them 1 "
+                                         "because the database had changed since the preview."))
+        << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Students("familiya = 'Sigma' and imya = 'Sofia'"), 1);
+    EXPECT_EQ(Students("familiya = 'Tau' and imya = 'Taras'"), 1);
+}
+
+// Two programs import one file at once, each through its own connection,
+// both having read the database before either wrote: the second to write
+// waits for the first's commit and then finds every student there.
+TEST_F(Import, TwoImportsOfOneFileAtOnceLeaveEachStudentOnce) {
+    ProgramConnection first(db), second(db);
+    const TCsvTable table = ReadCsv("Last name,First name,Year,Group,Faculty\n"
+                                    "Upsilon,Uliana,2,G-8,ФФ\n"
+                                    "Phi,Fedir,2,G-8,ІФ\n");
+    const std::vector<TImportColumn> mapping = GuessImportColumns(table.records.first());
+    const auto checkOf = [&](const TImportReference& reference) {
+        return CheckImportRows(table, mapping, reference, std::nullopt);
+    };
+    const TStudentImportReader a(first.Db(), first.Tr());
+    const TStudentImportReader b(second.Db(), second.Tr());
+    std::vector<TImportRow> rowsA = checkOf(a.Reference());
+    std::vector<TImportRow> rowsB = checkOf(b.Reference());
+    ASSERT_TRUE(rowsA[0].Good() && rowsA[1].Good() && rowsB[0].Good() && rowsB[1].Good());
+
+    const std::optional<TImportWritten> wroteA = a.Write(rowsA, checkOf);
+    ASSERT_TRUE(wroteA);
+    EXPECT_EQ(wroteA->written, 2);
+    int waits = 0;
+    const std::optional<TImportWritten> wroteB = b.Write(rowsB, checkOf, [&](int written) {
+        if (written == 0 && ++waits == 1)
+            first.Tr().Commit(); // the first program's commit ends its lock
+        return true;
+    });
+    ASSERT_TRUE(wroteB);
+    second.Tr().Commit();
+    EXPECT_GE(waits, 1) << "the second write waited for the first";
+    EXPECT_EQ(wroteB->written, 0);
+    EXPECT_EQ(wroteB->skippedAtWrite, 2);
+    for (const TImportRow& row : rowsB) {
+        ASSERT_EQ(row.issues.size(), 1u);
+        EXPECT_EQ(row.issues[0].problem, TRowProblem::rpInDatabase);
+    }
+    EXPECT_EQ(Students("familiya = 'Upsilon'"), 1);
+    EXPECT_EQ(Students("familiya = 'Phi'"), 1);
 }
 
 TEST_F(Import, BrokenFilesAreRefusedWithAClearMessageAndNothingIsWritten) {

@@ -88,6 +88,16 @@ std::optional<int> ParseCourse(const QString& text) {
     return value;
 }
 
+// A line break or tab inside a name came from a quote that took in more
+// than the field, or from a cell pasted whole; the grid would show it as one
+// line and a search would never find it.
+bool HasControlCharacter(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u'\u2028' || c == u'\u2029')
+            return true;
+    return false;
+}
+
 TRowIssue Issue(TRowProblem problem, TImportColumn column = TImportColumn::icIgnore, int value = 0,
                 int limit = 0, const QString& text = QString()) {
     return {problem, column, value, limit, text};
@@ -235,6 +245,8 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
             if (text->size() > size)
                 row.issues.push_back(
                     Issue(TRowProblem::rpTooLong, column, static_cast<int>(text->size()), size));
+            if (HasControlCharacter(*text))
+                row.issues.push_back(Issue(TRowProblem::rpControlCharacter, column));
             if (const std::optional<QChar> bad = Unstorable(*text))
                 row.issues.push_back(
                     Issue(TRowProblem::rpNotStorable, column, 0, 0, QString(*bad)));
@@ -252,7 +264,10 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
         if (columnOf[int(TImportColumn::icFaculty)] >= 0) {
             const QString name = value(TImportColumn::icFaculty);
             faculty = reference.FindFaculty(name);
-            if (!faculty)
+            if (HasControlCharacter(name))
+                row.issues.push_back(
+                    Issue(TRowProblem::rpControlCharacter, TImportColumn::icFaculty));
+            else if (!faculty)
                 row.issues.push_back(
                     Issue(TRowProblem::rpUnknownFaculty, TImportColumn::icFaculty, 0, 0, name));
         } else {

@@ -89,6 +89,7 @@ enum class TRowProblem {
     rpUnknownFaculty, // text: the value
     rpDuplicate,      // value: the line of the first occurrence
     rpInDatabase,
+    rpControlCharacter, // column: a line break, tab or other control character inside
 };
 
 struct TRowIssue {

@@ -245,6 +245,9 @@ void TStudentImportWindow::ShowFileError(const ECsvError& e, const QString& path
     case TCsvProblem::cpUnclosedQuote:
         text = T("_CSV_UNCLOSED_QUOTE_").arg(name).arg(e.Line());
         break;
+    case TCsvProblem::cpStrayQuote:
+        text = T("_CSV_STRAY_QUOTE_").arg(name).arg(e.Line());
+        break;
     }
     Tell(text, true);
 }
@@ -416,6 +419,9 @@ QString TStudentImportWindow::ProblemText(const TImportRow& row) const {
             break;
         case TRowProblem::rpInDatabase:
             parts << Caption("_PROBLEM_IN_DATABASE_");
+            break;
+        case TRowProblem::rpControlCharacter:
+            parts << Caption("_PROBLEM_CONTROL_CHARACTER_").arg(column);
             break;
         }
     }

@@ -158,6 +158,25 @@ std::vector<TImportColumn> GuessImportColumns(const QStringList& headers,
     return mapping;
 }
 
+std::optional<std::pair<int, int>> DoublyMappedColumns(const std::vector<TImportColumn>& mapping) {
+    for (size_t i = 0; i < mapping.size(); ++i)
+        for (size_t j = i + 1; j < mapping.size(); ++j)
+            if (mapping[i] != TImportColumn::icIgnore && mapping[i] == mapping[j])
+                return std::pair(static_cast<int>(i), static_cast<int>(j));
+    return std::nullopt;
+}
+
+std::vector<bool> RememberableHeaders(const QStringList& headers) {
+    QHash<QString, int> count;
+    for (const QString& h : headers)
+        ++count[NormalizeHeader(h)];
+    std::vector<bool> out;
+    out.reserve(headers.size());
+    for (const QString& h : headers)
+        out.push_back(count.value(NormalizeHeader(h)) == 1);
+    return out;
+}
+
 // --- what the rows are checked against ---
 
 void TImportReference::AddFaculty(const TImportFaculty& faculty) {

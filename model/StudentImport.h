@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What a CSV column holds. The order is the order a mapping list offers.
@@ -49,6 +50,15 @@ TImportColumn GuessImportColumn(const QString& header,
 // is not given again.
 std::vector<TImportColumn> GuessImportColumns(const QStringList& headers,
                                               const QHash<QString, TImportColumn>& extra = {});
+
+// A mapping is one column per field: the first two columns (indexes into
+// mapping) that hold the same field, if any.
+std::optional<std::pair<int, int>> DoublyMappedColumns(const std::vector<TImportColumn>& mapping);
+// Whether each header may be remembered by its normalized name: not when
+// another column of the same file has that name too, since the name cannot
+// say which of them a choice was for, and remembering one would overwrite
+// what another file's column of that name holds.
+std::vector<bool> RememberableHeaders(const QStringList& headers);
 
 struct TImportFaculty {
     int id = 0;

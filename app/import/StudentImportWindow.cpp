@@ -121,6 +121,11 @@ TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& databa
     scroll->setWidget(mappingArea_);
     scroll->setMaximumHeight(70);
 
+    mappingProblem_ = new QLabel(this);
+    mappingProblem_->setObjectName(QStringLiteral("mapping_problem_lbl"));
+    mappingProblem_->setWordWrap(true);
+    mappingProblem_->setStyleSheet(QStringLiteral("color: #b00020"));
+    mappingProblem_->hide();
     faculty_label_ = new QLabel(this);
     faculty_label_->setObjectName(QStringLiteral("import_faculty_lbl"));
     summary_ = new QLabel(this);
@@ -154,6 +159,7 @@ TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& databa
     layout->addLayout(fileRow);
     layout->addLayout(readRow);
     layout->addWidget(scroll);
+    layout->addWidget(mappingProblem_);
     layout->addWidget(faculty_label_);
     layout->addWidget(preview_, 1);
     layout->addWidget(summary_);
@@ -315,12 +321,16 @@ void TStudentImportWindow::BuildMapping(const std::vector<TImportColumn>& kept) 
         return;
     const QStringList& headers = table_.records.first();
     mapping_ = kept.empty() ? GuessImportColumns(headers, LanguageTitles()) : kept;
-    // What the user chose for a header before wins over the guess.
+    // What the user chose for a header before wins over the guess; a header
+    // the file has twice was never remembered, and is guessed.
     if (kept.empty()) {
         const TImportMapping remembered = TImportMapping::Load(options_file_name());
+        const std::vector<bool> rememberable = RememberableHeaders(headers);
         for (qsizetype i = 0; i < headers.size(); ++i)
             if (const auto column =
-                    ImportColumnFromName(remembered.Find(NormalizeHeader(headers[i]))))
+                    !rememberable[i]
+                        ? std::nullopt
+                        : ImportColumnFromName(remembered.Find(NormalizeHeader(headers[i]))))
                 mapping_[i] = *column;
     }
     for (qsizetype i = 0; i < headers.size(); ++i) {
@@ -348,11 +358,16 @@ void TStudentImportWindow::MappingChanged() {
 void TStudentImportWindow::RememberMapping() const {
     if (table_.records.isEmpty())
         return;
+    // A mapping the dialog refuses is not one to offer the next file.
+    if (DoublyMappedColumns(mapping_))
+        return;
     const QStringList& headers = table_.records.first();
+    const std::vector<bool> rememberable = RememberableHeaders(headers);
     // Only this file's headers: what others were mapped to stays as it is.
     TImportMapping chosen;
     for (qsizetype i = 0; i < headers.size() && i < qsizetype(mapping_.size()); ++i)
-        chosen.Remember(NormalizeHeader(headers[i]), ImportColumnName(mapping_[i]));
+        if (rememberable[i])
+            chosen.Remember(NormalizeHeader(headers[i]), ImportColumnName(mapping_[i]));
     chosen.Save(options_file_name());
 }
 
@@ -380,7 +395,18 @@ void TStudentImportWindow::ShowRows() {
     const int bad = static_cast<int>(rows_.size()) - good;
     summary_->setText(rows_.empty() ? QString()
                                     : T("_IMPORT_SUMMARY_").arg(rows_.size()).arg(good).arg(bad));
-    import_->setEnabled(good > 0 && written_ == 0);
+    // Two columns for one field would leave one of them unread.
+    const auto twice = table_.records.isEmpty() ? std::nullopt : DoublyMappedColumns(mapping_);
+    if (twice) {
+        const QStringList& headers = table_.records.first();
+        mappingProblem_->setText(T("_IMPORT_MAPPED_TWICE_")
+                                     .arg(headers.value(twice->first), headers.value(twice->second),
+                                          T(ColumnCaptionKey(mapping_[twice->first]))));
+    } else {
+        mappingProblem_->clear();
+    }
+    mappingProblem_->setVisible(twice.has_value());
+    import_->setEnabled(good > 0 && written_ == 0 && !twice);
     saveSkipped_->setEnabled(bad > 0);
 }
 
@@ -437,6 +463,8 @@ void TStudentImportWindow::Import() {
         Tell(T("_IMPORT_NOTHING_"), false);
         return;
     }
+    if (DoublyMappedColumns(mapping_))
+        return; // the message beside the mapping says why
     // The choice the check leaves: skip the bad rows, or fix the file first.
     if (bad > 0 &&
         ShowMessageBox({ApplicationTitle(), T("_IMPORT_SKIP_QUESTION_").arg(bad).arg(good),

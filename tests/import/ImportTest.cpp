@@ -463,6 +463,55 @@ TEST_F(Import, MappingIsRememberedForTheNextFileWithTheSameHeaders) {
     });
 }
 
+// A file with two columns titled Faculty (the second not imported, as the
+// guess leaves it) must not teach the import that a Faculty column is not
+// imported: the next file's faculties would be ignored and every student
+// would go to the faculty shown in the students view.
+TEST_F(Import, AHeaderTheFileHasTwiceIsNotRemembered) {
+    Start();
+    const QString twice = WriteCsv("faculty-twice.csv", "Last name,First name,Faculty,Faculty\n"
+                                                        "Chi,Khrystyna,ІФ,old faculty\n");
+    RunImport(twice, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.MappingBox(2)->currentText(), "Faculty");
+        EXPECT_EQ(d.MappingBox(3)->currentText(), "(not imported)");
+        QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
+        EXPECT_EQ(d.Written(), 1);
+    });
+    const QString once = WriteCsv("faculty-once.csv", "Last name,First name,Faculty\n"
+                                                      "Psi,Pavlo,ІФ\n");
+    RunImport(once, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.MappingBox(2)->currentText(), "Faculty");
+        QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(Students("familiya = 'Psi' and imya = 'Pavlo' and f_id = 3"), 1);
+    EXPECT_EQ(Students("familiya = 'Chi' and f_id = 3"), 1);
+}
+
+// One column per field: two columns mapped to one field are refused beside
+// the mapping, naming both, and Import stays disabled until one changes.
+TEST_F(Import, TwoColumnsForOneFieldAreRefusedInTheDialog) {
+    Start();
+    const QString path = WriteCsv("two-names.csv", "Surname,Family name,First name\n"
+                                                   "Omega,Omegenko,Olha\n");
+    RunImport(path, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.MappingBox(0)->currentText(), "Last name");
+        EXPECT_TRUE(d.ImportButton()->isEnabled());
+        EXPECT_FALSE(d.MappingProblem()->isVisibleTo(&d));
+        d.MappingBox(1)->setCurrentIndex(d.MappingBox(1)->findText("Last name"));
+        EXPECT_FALSE(d.ImportButton()->isEnabled());
+        EXPECT_TRUE(d.MappingProblem()->isVisibleTo(&d));
+        EXPECT_EQ(d.MappingProblem()->text(),
+                  "The columns \"Surname\" and \"Family name\" are both imported as Last name. "
+                  "Choose another field or (not imported) for one of them.");
+        d.MappingBox(0)->setCurrentIndex(d.MappingBox(0)->findText("(not imported)"));
+        EXPECT_TRUE(d.ImportButton()->isEnabled());
+        EXPECT_FALSE(d.MappingProblem()->isVisibleTo(&d));
+    });
+    const TIniFile options(folder.FilePath("options.ini"));
+    EXPECT_EQ(options.ReadString("Import", "family name", ""), "last_name");
+    EXPECT_EQ(options.ReadString("Import", "surname", ""), "ignore");
+}
+
 TEST_F(Import, SkippedRowsSavedFixedAndOpenedAgainGoIn) {
     Start();
     const QString path = WriteCsv("skip.csv", "Last name;First name;Year;Faculty\n"

@@ -148,7 +148,19 @@ private:
                 i = j + 2;
                 continue;
             }
-            return j + 1;
+            // A spreadsheet would go on joining text after this quote into
+            // the field; across a line break that is nearly always a quote
+            // typed by mistake that took in the lines after it, so the
+            // file is refused rather than read one record short.
+            const qsizetype after = j + 1;
+            if (line_ > opened && after < n && p[after] != sep_ && p[after] != u'\r' &&
+                p[after] != u'\n')
+                throw ECsvError(TCsvProblem::cpStrayQuote,
+                                QStringLiteral("The quoted field that begins on line %1 takes in "
+                                               "a line break and does not end at its closing quote")
+                                    .arg(opened),
+                                opened);
+            return after;
         }
     }
 

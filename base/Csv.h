@@ -61,6 +61,8 @@ enum class TCsvProblem {
     cpNotText,       // NUL or other control bytes
     cpEmpty,         // nothing but blanks and line breaks
     cpUnclosedQuote, // a quote opened on Line() is never closed
+    cpStrayQuote,    // a field quoted from Line() takes in a line break and
+                     // does not end at its closing quote
 };
 
 class ECsvError : public Exception {

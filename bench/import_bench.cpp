@@ -148,13 +148,16 @@ double ImportOnce(TFIBDatabase& db, TFIBTransaction& tr, const QString& path, in
     const TCsvTable table = ReadCsvFile(path);
     const TStudentImportReader reader(db, tr);
     const TImportReference reference = reader.Reference();
-    const std::vector<TImportRow> rows =
-        CheckImportRows(table, GuessImportColumns(table.records.first()), reference, std::nullopt);
-    const std::optional<int> written = reader.Write(rows);
+    const std::vector<TImportColumn> mapping = GuessImportColumns(table.records.first());
+    std::vector<TImportRow> rows = CheckImportRows(table, mapping, reference, std::nullopt);
+    const std::optional<TImportWritten> written =
+        reader.Write(rows, [&](const TImportReference& fresh) {
+            return CheckImportRows(table, mapping, fresh, std::nullopt);
+        });
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!written || *written != expected)
+    if (!written || written->written != expected)
         Fail(QStringLiteral("the import wrote %1 of %2 rows")
-                 .arg(written.value_or(-1))
+                 .arg(written ? written->written : -1)
                  .arg(expected));
     tr.Rollback();
     return seconds;

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <stdexcept>
+
 namespace {
 
 struct TColumnInfo {
@@ -86,6 +88,16 @@ std::optional<int> ParseCourse(const QString& text) {
     return value;
 }
 
+// A line break or tab inside a name came from a quote that took in more
+// than the field, or from a cell pasted whole; the grid would show it as one
+// line and a search would never find it.
+bool HasControlCharacter(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u'\u2028' || c == u'\u2029')
+            return true;
+    return false;
+}
+
 TRowIssue Issue(TRowProblem problem, TImportColumn column = TImportColumn::icIgnore, int value = 0,
                 int limit = 0, const QString& text = QString()) {
     return {problem, column, value, limit, text};
@@ -144,6 +156,25 @@ std::vector<TImportColumn> GuessImportColumns(const QStringList& headers,
         mapping.push_back(c);
     }
     return mapping;
+}
+
+std::optional<std::pair<int, int>> DoublyMappedColumns(const std::vector<TImportColumn>& mapping) {
+    for (size_t i = 0; i < mapping.size(); ++i)
+        for (size_t j = i + 1; j < mapping.size(); ++j)
+            if (mapping[i] != TImportColumn::icIgnore && mapping[i] == mapping[j])
+                return std::pair(static_cast<int>(i), static_cast<int>(j));
+    return std::nullopt;
+}
+
+std::vector<bool> RememberableHeaders(const QStringList& headers) {
+    QHash<QString, int> count;
+    for (const QString& h : headers)
+        ++count[NormalizeHeader(h)];
+    std::vector<bool> out;
+    out.reserve(headers.size());
+    for (const QString& h : headers)
+        out.push_back(count.value(NormalizeHeader(h)) == 1);
+    return out;
 }
 
 // --- what the rows are checked against ---
@@ -233,6 +264,8 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
             if (text->size() > size)
                 row.issues.push_back(
                     Issue(TRowProblem::rpTooLong, column, static_cast<int>(text->size()), size));
+            if (HasControlCharacter(*text))
+                row.issues.push_back(Issue(TRowProblem::rpControlCharacter, column));
             if (const std::optional<QChar> bad = Unstorable(*text))
                 row.issues.push_back(
                     Issue(TRowProblem::rpNotStorable, column, 0, 0, QString(*bad)));
@@ -250,7 +283,10 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
         if (columnOf[int(TImportColumn::icFaculty)] >= 0) {
             const QString name = value(TImportColumn::icFaculty);
             faculty = reference.FindFaculty(name);
-            if (!faculty)
+            if (HasControlCharacter(name))
+                row.issues.push_back(
+                    Issue(TRowProblem::rpControlCharacter, TImportColumn::icFaculty));
+            else if (!faculty)
                 row.issues.push_back(
                     Issue(TRowProblem::rpUnknownFaculty, TImportColumn::icFaculty, 0, 0, name));
         } else {
@@ -275,6 +311,19 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+int RecheckImportRows(std::vector<TImportRow>& rows, const std::vector<TImportRow>& fresh) {
+    int turned = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].Good())
+            continue;
+        if (i >= fresh.size() || fresh[i].record != rows[i].record)
+            throw std::logic_error("the rows were checked again over another table");
+        turned += !fresh[i].Good();
+        rows[i] = fresh[i];
+    }
+    return turned;
 }
 
 QByteArray SkippedRowsCsv(const TCsvTable& table, const std::vector<TImportRow>& rows,

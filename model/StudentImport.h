@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What a CSV column holds. The order is the order a mapping list offers.
@@ -49,6 +50,15 @@ TImportColumn GuessImportColumn(const QString& header,
 // is not given again.
 std::vector<TImportColumn> GuessImportColumns(const QStringList& headers,
                                               const QHash<QString, TImportColumn>& extra = {});
+
+// A mapping is one column per field: the first two columns (indexes into
+// mapping) that hold the same field, if any.
+std::optional<std::pair<int, int>> DoublyMappedColumns(const std::vector<TImportColumn>& mapping);
+// Whether each header may be remembered by its normalized name: not when
+// another column of the same file has that name too, since the name cannot
+// say which of them a choice was for, and remembering one would overwrite
+// what another file's column of that name holds.
+std::vector<bool> RememberableHeaders(const QStringList& headers);
 
 struct TImportFaculty {
     int id = 0;
@@ -89,6 +99,7 @@ enum class TRowProblem {
     rpUnknownFaculty, // text: the value
     rpDuplicate,      // value: the line of the first occurrence
     rpInDatabase,
+    rpControlCharacter, // column: a line break, tab or other control character inside
 };
 
 struct TRowIssue {
@@ -121,6 +132,14 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
                                         const std::vector<TImportColumn>& mapping,
                                         const TImportReference& reference,
                                         std::optional<int> defaultFaculty);
+
+// The rows as checked again against what the database holds when they are
+// written (fresh, from CheckImportRows over the same table and mapping).
+// What the preview showed as good is what the user agreed to write, so a
+// row good then and bad now takes its new problems and is not written; a row
+// bad at the preview stays out even when it would pass now. Returns how many
+// rows turned bad.
+int RecheckImportRows(std::vector<TImportRow>& rows, const std::vector<TImportRow>& fresh);
 
 // The rows that were not written, as a CSV file the user can fix and open
 // again: the header and the rows as the file had them, the problems in a

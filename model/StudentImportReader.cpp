@@ -1,9 +1,16 @@
 #include "model/StudentImportReader.h"
 
 #include "fib/FIBDatabase.h"
-#include "fib/FIBTransaction.h"
+#include "fib/FIBErrorKinds.h"
 #include "fib/FIBQuery.h"
+#include "fib/FIBTransaction.h"
+#include "fib/fib.h"
 #include "model/TestingSql.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
 
 namespace {
 
@@ -23,6 +30,10 @@ QString MessageOf(const std::exception& e) {
 }
 
 const char kSavepoint[] = "VELTOR_IMPORT";
+// Another import's write of 30,000 rows takes seconds; without a user to
+// cancel, a lock held longer than this is someone else's long transaction.
+constexpr qint64 kLockPatienceMs = 60000;
+constexpr unsigned long kLockRetryMs = 50;
 
 } // namespace
 
@@ -66,14 +77,17 @@ TImportReference TStudentImportReader::Reference() const {
     return ref;
 }
 
-std::optional<int> TStudentImportReader::Write(const std::vector<TImportRow>& rows,
-                                               const TImportProgress& progress,
-                                               int progressEvery) const {
-    int good = 0;
+std::optional<TImportWritten> TStudentImportReader::Write(std::vector<TImportRow>& rows,
+                                                          const TImportCheck& check,
+                                                          const TImportProgress& progress,
+                                                          int progressEvery) const {
+    TImportWritten result;
+    QSet<int> faculties;
     for (const TImportRow& row : rows)
-        good += row.Good();
-    if (good == 0)
-        return 0;
+        if (row.Good())
+            faculties.insert(row.facultyId);
+    if (faculties.isEmpty())
+        return result;
     if (!transaction_.Active())
         transaction_.StartTransaction();
     ExecText(database_, transaction_,
@@ -87,6 +101,55 @@ std::optional<int> TStudentImportReader::Write(const std::vector<TImportRow>& ro
             // transaction already.
         }
     };
+
+    // Two imports of one file must not both find its students missing: the
+    // first to lock the faculties writes, the second waits for its commit
+    // and then, reading committed rows, finds them there. The transaction
+    // does not wait on a lock, so the wait is a retry, stoppable by the user.
+    QStringList ids;
+    for (const int id : std::as_const(faculties))
+        ids << QString::number(id);
+    const QString lockSql = QStringLiteral("SELECT F_ID FROM FAKULTET WHERE F_ID IN (%1) WITH LOCK")
+                                .arg(ids.join(u','));
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            TFIBQuery lock;
+            lock.SetDatabase(&database_);
+            lock.SetTransaction(&transaction_);
+            lock.SetSQLText(lockSql);
+            // Each row is locked as it is fetched.
+            for (lock.ExecQuery(); !lock.Eof(); lock.Next()) {
+            }
+            lock.Close();
+            break;
+        } catch (const EFIBError& e) {
+            if (!IsRowConflict(e) || (!progress && waited.elapsed() > kLockPatienceMs)) {
+                takeBack();
+                throw;
+            }
+        }
+        if (progress && !progress(0)) {
+            takeBack();
+            return std::nullopt;
+        }
+        QThread::msleep(kLockRetryMs);
+    }
+
+    int good = 0;
+    try {
+        result.skippedAtWrite = RecheckImportRows(rows, check(Reference()));
+        for (const TImportRow& row : rows)
+            good += row.Good();
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    if (good == 0) {
+        takeBack();
+        return result;
+    }
 
     int written = 0;
     const TImportRow* current = nullptr;
@@ -146,5 +209,6 @@ std::optional<int> TStudentImportReader::Write(const std::vector<TImportRow>& ro
     }
     ExecText(database_, transaction_,
              QStringLiteral("RELEASE SAVEPOINT %1").arg(QLatin1String(kSavepoint)));
-    return written;
+    result.written = written;
+    return result;
 }

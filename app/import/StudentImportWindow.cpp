@@ -121,6 +121,11 @@ TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& databa
     scroll->setWidget(mappingArea_);
     scroll->setMaximumHeight(70);
 
+    mappingProblem_ = new QLabel(this);
+    mappingProblem_->setObjectName(QStringLiteral("mapping_problem_lbl"));
+    mappingProblem_->setWordWrap(true);
+    mappingProblem_->setStyleSheet(QStringLiteral("color: #b00020"));
+    mappingProblem_->hide();
     faculty_label_ = new QLabel(this);
     faculty_label_->setObjectName(QStringLiteral("import_faculty_lbl"));
     summary_ = new QLabel(this);
@@ -154,6 +159,7 @@ TStudentImportWindow::TStudentImportWindow(QWidget* parent, TFIBDatabase& databa
     layout->addLayout(fileRow);
     layout->addLayout(readRow);
     layout->addWidget(scroll);
+    layout->addWidget(mappingProblem_);
     layout->addWidget(faculty_label_);
     layout->addWidget(preview_, 1);
     layout->addWidget(summary_);
@@ -245,6 +251,9 @@ void TStudentImportWindow::ShowFileError(const ECsvError& e, const QString& path
     case TCsvProblem::cpUnclosedQuote:
         text = T("_CSV_UNCLOSED_QUOTE_").arg(name).arg(e.Line());
         break;
+    case TCsvProblem::cpStrayQuote:
+        text = T("_CSV_STRAY_QUOTE_").arg(name).arg(e.Line());
+        break;
     }
     Tell(text, true);
 }
@@ -312,12 +321,16 @@ void TStudentImportWindow::BuildMapping(const std::vector<TImportColumn>& kept) 
         return;
     const QStringList& headers = table_.records.first();
     mapping_ = kept.empty() ? GuessImportColumns(headers, LanguageTitles()) : kept;
-    // What the user chose for a header before wins over the guess.
+    // What the user chose for a header before wins over the guess; a header
+    // the file has twice was never remembered, and is guessed.
     if (kept.empty()) {
         const TImportMapping remembered = TImportMapping::Load(options_file_name());
+        const std::vector<bool> rememberable = RememberableHeaders(headers);
         for (qsizetype i = 0; i < headers.size(); ++i)
             if (const auto column =
-                    ImportColumnFromName(remembered.Find(NormalizeHeader(headers[i]))))
+                    !rememberable[i]
+                        ? std::nullopt
+                        : ImportColumnFromName(remembered.Find(NormalizeHeader(headers[i]))))
                 mapping_[i] = *column;
     }
     for (qsizetype i = 0; i < headers.size(); ++i) {
@@ -345,19 +358,28 @@ void TStudentImportWindow::MappingChanged() {
 void TStudentImportWindow::RememberMapping() const {
     if (table_.records.isEmpty())
         return;
+    // A mapping the dialog refuses is not one to offer the next file.
+    if (DoublyMappedColumns(mapping_))
+        return;
     const QStringList& headers = table_.records.first();
+    const std::vector<bool> rememberable = RememberableHeaders(headers);
     // Only this file's headers: what others were mapped to stays as it is.
     TImportMapping chosen;
     for (qsizetype i = 0; i < headers.size() && i < qsizetype(mapping_.size()); ++i)
-        chosen.Remember(NormalizeHeader(headers[i]), ImportColumnName(mapping_[i]));
+        if (rememberable[i])
+            chosen.Remember(NormalizeHeader(headers[i]), ImportColumnName(mapping_[i]));
     chosen.Save(options_file_name());
 }
 
 void TStudentImportWindow::Recheck() {
-    const bool hasFacultyColumn =
-        std::find(mapping_.begin(), mapping_.end(), TImportColumn::icFaculty) != mapping_.end();
     rows_ = table_.records.isEmpty() ? std::vector<TImportRow>()
                                      : CheckImportRows(table_, mapping_, reference_, faculty_);
+    ShowRows();
+}
+
+void TStudentImportWindow::ShowRows() {
+    const bool hasFacultyColumn =
+        std::find(mapping_.begin(), mapping_.end(), TImportColumn::icFaculty) != mapping_.end();
     model_->Reset(&table_, &rows_);
     preview_->resizeColumnsToContents();
     if (table_.records.isEmpty() || hasFacultyColumn) {
@@ -373,7 +395,18 @@ void TStudentImportWindow::Recheck() {
     const int bad = static_cast<int>(rows_.size()) - good;
     summary_->setText(rows_.empty() ? QString()
                                     : T("_IMPORT_SUMMARY_").arg(rows_.size()).arg(good).arg(bad));
-    import_->setEnabled(good > 0 && written_ == 0);
+    // Two columns for one field would leave one of them unread.
+    const auto twice = table_.records.isEmpty() ? std::nullopt : DoublyMappedColumns(mapping_);
+    if (twice) {
+        const QStringList& headers = table_.records.first();
+        mappingProblem_->setText(T("_IMPORT_MAPPED_TWICE_")
+                                     .arg(headers.value(twice->first), headers.value(twice->second),
+                                          T(ColumnCaptionKey(mapping_[twice->first]))));
+    } else {
+        mappingProblem_->clear();
+    }
+    mappingProblem_->setVisible(twice.has_value());
+    import_->setEnabled(good > 0 && written_ == 0 && !twice);
     saveSkipped_->setEnabled(bad > 0);
 }
 
@@ -413,6 +446,9 @@ QString TStudentImportWindow::ProblemText(const TImportRow& row) const {
         case TRowProblem::rpInDatabase:
             parts << Caption("_PROBLEM_IN_DATABASE_");
             break;
+        case TRowProblem::rpControlCharacter:
+            parts << Caption("_PROBLEM_CONTROL_CHARACTER_").arg(column);
+            break;
         }
     }
     return parts.join(QStringLiteral("; "));
@@ -427,6 +463,8 @@ void TStudentImportWindow::Import() {
         Tell(T("_IMPORT_NOTHING_"), false);
         return;
     }
+    if (DoublyMappedColumns(mapping_))
+        return; // the message beside the mapping says why
     // The choice the check leaves: skip the bad rows, or fix the file first.
     if (bad > 0 &&
         ShowMessageBox({ApplicationTitle(), T("_IMPORT_SKIP_QUESTION_").arg(bad).arg(good),
@@ -440,20 +478,32 @@ void TStudentImportWindow::Import() {
     progress.SetMaximum(good);
     progress.ShowNow();
 
-    std::optional<int> result;
+    std::optional<TImportWritten> result;
     try {
-        result = reader_.Write(rows_, [&](int written) { return progress.Step(written); });
+        // Checked again as the preview checks, inside the write.
+        result = reader_.Write(
+            rows_,
+            [this](const TImportReference& fresh) {
+                return CheckImportRows(table_, mapping_, fresh, faculty_);
+            },
+            [&](int written) { return progress.Step(written); });
     } catch (const EImportRowError& e) {
         progress.Hide();
+        ShowRows();
         Tell(T("_IMPORT_REFUSED_").arg(e.Line()).arg(e.ServerMessage()), true);
         return;
     }
     progress.Hide();
     if (!result) {
+        ShowRows();
         Tell(T("_IMPORT_CANCELLED_"), false);
         return;
     }
-    written_ = *result;
+    written_ = result->written;
+    // The rows the write refused show with their problems, and go with the
+    // other skipped rows into the file of skipped rows.
+    ShowRows();
+    const int skipped = static_cast<int>(rows_.size()) - written_;
     for (const TImportRow& r : rows_)
         if (r.Good()) {
             firstFaculty_ = r.facultyId;
@@ -463,9 +513,13 @@ void TStudentImportWindow::Import() {
     // The students just written are in the database now: a file read
     // again is checked against them too.
     referenceLoaded_ = false;
-    if (OnWritten)
+    if (written_ > 0 && OnWritten)
         OnWritten();
-    Tell(T("_IMPORT_DONE_").arg(written_).arg(bad), false);
+    if (result->skippedAtWrite > 0)
+        Tell(T("_IMPORT_DONE_AT_WRITE_").arg(written_).arg(skipped).arg(result->skippedAtWrite),
+             false);
+    else
+        Tell(T("_IMPORT_DONE_").arg(written_).arg(skipped), false);
 }
 
 void TStudentImportWindow::SaveSkippedRows() {

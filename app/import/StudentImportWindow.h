@@ -71,6 +71,8 @@ public:
     QComboBox* MappingBox(int column) const;
     QTableView* Preview() const { return preview_; }
     QLabel* Summary() const { return summary_; }
+    // Beside the mapping: why it cannot be imported as it is.
+    QLabel* MappingProblem() const { return mappingProblem_; }
     QPushButton* ImportButton() const { return import_; }
 
 private:
@@ -80,6 +82,8 @@ private:
     void BuildMapping(const std::vector<TImportColumn>& kept);
     void MappingChanged();
     void Recheck();
+    // Shows rows_ as they are, with the summary and the buttons they allow.
+    void ShowRows();
     void RememberMapping() const;
     void ShowFileError(const class ECsvError& e, const QString& path);
     void Tell(const QString& text, bool error);
@@ -104,6 +108,7 @@ private:
     QWidget* mappingArea_;
     QGridLayout* mappingGrid_;
     std::vector<QComboBox*> mappingBoxes_;
+    QLabel* mappingProblem_;
     QLabel* faculty_label_;
     QLabel* summary_;
     QTableView* preview_;

@@ -53,6 +53,12 @@ TEST(CsvRead, ReadsRecordsAsSpreadsheetsWriteThem) {
         {"quote inside an unquoted field", "a,b\n5\" disk,x\n", ',', "a|b/5\" disk|x", "1,2"},
         {"single column", "name\nIvan\n", ',', "name/Ivan", "1,2"},
         {"blanks kept", " a , b \n", ',', " a | b ", "1"},
+        // A spreadsheet joins what follows a closing quote on the same line.
+        {"text after a closing quote on one line", "a,b\n\"x\"y,1\n", ',', "a|b/xy|1", "1,2"},
+        {"quoted field across lines closed before a separator", "a,b\n\"x\ny\",1\n", ',',
+         "a|b/x\ny|1", "1,2"},
+        {"quoted field across lines closed at the end", "a,b\n1,\"x\ny\"", ',', "a|b/1|x\ny",
+         "1,2"},
     };
     for (const auto& c : cases) {
         const TCsvTable t = ReadCsv(c.bytes);
@@ -164,6 +170,16 @@ TEST(CsvRead, BrokenContentIsRefusedWithTheProblem) {
         {"quote never closed at the end", "a,b\n1,2\n3,\"open\nstill\n",
          TCsvProblem::cpUnclosedQuote, 3},
         {"closing quote missing on the header", "\"a,b\n", TCsvProblem::cpUnclosedQuote, 1},
+        // A quote opened by mistake would take the next line into a field:
+        // refused, naming the line where the field began.
+        {"stray quote swallowing the next line",
+         "Прізвище,Ім'я,Курс,Група\nПетренко,\"Іван,1,К-11\nКоваль,\"Петро\",2,К-12\nБойко,Ганна,1,"
+         "К-11\n",
+         TCsvProblem::cpStrayQuote, 2},
+        {"closed across lines in the middle of a field", "a,b\n\"x\ny\"z,1\n",
+         TCsvProblem::cpStrayQuote, 2},
+        {"closed across lines before a blank", "a,b\n1,\"x\r\ny\" \n", TCsvProblem::cpStrayQuote,
+         2},
     };
     for (const auto& c : cases) {
         try {

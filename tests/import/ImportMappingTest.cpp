@@ -60,3 +60,40 @@ TEST(ImportMapping, NamesRoundTrip) {
     }
     EXPECT_FALSE(ImportColumnFromName("surname"));
 }
+
+// A name, group or faculty holding a line break or a tab (a quoted field
+// that took in more than it should, a cell pasted whole) is a problem row,
+// in whichever column it is; blanks at the ends are dropped as before.
+TEST(ImportCheck, ControlCharactersInsideATextAreAProblemOfTheirColumn) {
+    using C = TImportColumn;
+    TImportReference reference;
+    reference.AddFaculty({7, QStringLiteral("Physics"), QStringLiteral("PH")});
+    const struct {
+        const char* row;   // last name, first name, patronymic, group, faculty
+        TImportColumn bad; // icIgnore: a good row
+    } cases[] = {
+        {"Petrenko|Ivan|Ivanovych|K-11|PH", C::icIgnore},
+        {"Petrenko|Ivan,1,K-11\nKoval|Ivanovych|K-11|PH", C::icFirstName},
+        {"Petrenko\tJr|Ivan|Ivanovych|K-11|PH", C::icLastName},
+        {"Petrenko|Ivan|Ivano\rvych|K-11|PH", C::icPatronymic},
+        {"Petrenko|Ivan|Ivanovych|K-\x01\x31|PH", C::icGroup},
+        {"Petrenko|Ivan|Ivanovych|K-11|Phys\nics", C::icFaculty},
+        {"Petrenko\n|Ivan|\tIvanovych|K-11|PH\r\n", C::icIgnore},
+    };
+    for (const auto& c : cases) {
+        TCsvTable table;
+        table.records << QStringList{"Last name", "First name", "Patronymic", "Group", "Faculty"}
+                      << QString::fromUtf8(c.row).split(u'|');
+        table.lines << 1 << 2;
+        const std::vector<TImportRow> rows =
+            CheckImportRows(table, GuessImportColumns(table.records.first()), reference, 7);
+        ASSERT_EQ(rows.size(), 1u);
+        if (c.bad == C::icIgnore) {
+            EXPECT_TRUE(rows[0].Good()) << c.row;
+            continue;
+        }
+        ASSERT_EQ(rows[0].issues.size(), 1u) << c.row;
+        EXPECT_EQ(rows[0].issues[0].problem, TRowProblem::rpControlCharacter) << c.row;
+        EXPECT_EQ(rows[0].issues[0].column, c.bad) << c.row;
+    }
+}

@@ -7,6 +7,7 @@
 // afterwards is read through isql, a connection of its own.
 
 #include "tests/app/ShellFixture.h"
+#include "tests/support/ProgramConnection.h"
 #include "tests/support/Soon.h"
 #include "tests/support/TestDatabase.h"
 
@@ -15,6 +16,7 @@
 #include "controls/DBGridActions.h"
 #include "controls/DBGrids.h"
 #include "dataset/pFIBDataSet.h"
+#include "fib/FIBTransaction.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -290,6 +292,72 @@ TEST_F(Import, ARowTheServerRefusesTakesBackTheWholeImportAndIsNamed) {
     EXPECT_EQ(Students("familiya in ('Omicron', 'Pi', 'Rho')"), 0);
 }
 
+// What the preview checked is checked again when the rows are written: a
+// colleague adds one of the file's students (isql, a connection of its own,
+// commits it) after the preview showed every row good.
+TEST_F(Import, AStudentAddedAfterThePreviewIsSkippedAtWriteTime) {
+    Start();
+    const QString path = WriteCsv("colleague.csv", "Last name,First name,Year,Group,Faculty\n"
+                                                   "Sigma,Sofia,1,G-7,ФФ\n"
+                                                   "Tau,Taras,1,G-7,ФФ\n");
+    RunImport(path, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.Summary()->text(), "Rows: 2. To be written: 2. With problems: 0.");
+        db.Isql("insert into student (s_id, familiya, imya, f_id, kurs, grupa) values "
+                "(gen_id(gen_student_id, 1), 'Sigma', 'Sofia', 2, 1, 'G-7'); commit;");
+        QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
+        EXPECT_EQ(d.Written(), 1);
+        EXPECT_EQ(Cell(d, 0, -1), "already in the database");
+        EXPECT_EQ(Cell(d, 1, -1), "");
+        EXPECT_EQ(d.Summary()->text(), "Rows: 2. To be written: 1. With problems: 1.");
+    });
+    EXPECT_TRUE(dialogs.ErrorTexts().isEmpty()) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.Texts().contains("Students imported: 1. Rows skipped: 1, of them 1 "
+                                         "because the database had changed since the preview."))
+        << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Students("familiya = 'Sigma' and imya = 'Sofia'"), 1);
+    EXPECT_EQ(Students("familiya = 'Tau' and imya = 'Taras'"), 1);
+}
+
+// Two programs import one file at once, each through its own connection,
+// both having read the database before either wrote: the second to write
+// waits for the first's commit and then finds every student there.
+TEST_F(Import, TwoImportsOfOneFileAtOnceLeaveEachStudentOnce) {
+    ProgramConnection first(db), second(db);
+    const TCsvTable table = ReadCsv("Last name,First name,Year,Group,Faculty\n"
+                                    "Upsilon,Uliana,2,G-8,ФФ\n"
+                                    "Phi,Fedir,2,G-8,ІФ\n");
+    const std::vector<TImportColumn> mapping = GuessImportColumns(table.records.first());
+    const auto checkOf = [&](const TImportReference& reference) {
+        return CheckImportRows(table, mapping, reference, std::nullopt);
+    };
+    const TStudentImportReader a(first.Db(), first.Tr());
+    const TStudentImportReader b(second.Db(), second.Tr());
+    std::vector<TImportRow> rowsA = checkOf(a.Reference());
+    std::vector<TImportRow> rowsB = checkOf(b.Reference());
+    ASSERT_TRUE(rowsA[0].Good() && rowsA[1].Good() && rowsB[0].Good() && rowsB[1].Good());
+
+    const std::optional<TImportWritten> wroteA = a.Write(rowsA, checkOf);
+    ASSERT_TRUE(wroteA);
+    EXPECT_EQ(wroteA->written, 2);
+    int waits = 0;
+    const std::optional<TImportWritten> wroteB = b.Write(rowsB, checkOf, [&](int written) {
+        if (written == 0 && ++waits == 1)
+            first.Tr().Commit(); // the first program's commit ends its lock
+        return true;
+    });
+    ASSERT_TRUE(wroteB);
+    second.Tr().Commit();
+    EXPECT_GE(waits, 1) << "the second write waited for the first";
+    EXPECT_EQ(wroteB->written, 0);
+    EXPECT_EQ(wroteB->skippedAtWrite, 2);
+    for (const TImportRow& row : rowsB) {
+        ASSERT_EQ(row.issues.size(), 1u);
+        EXPECT_EQ(row.issues[0].problem, TRowProblem::rpInDatabase);
+    }
+    EXPECT_EQ(Students("familiya = 'Upsilon'"), 1);
+    EXPECT_EQ(Students("familiya = 'Phi'"), 1);
+}
+
 TEST_F(Import, BrokenFilesAreRefusedWithAClearMessageAndNothingIsWritten) {
     Start();
     const QString big = folder.FilePath("big.csv");
@@ -393,6 +461,55 @@ TEST_F(Import, MappingIsRememberedForTheNextFileWithTheSameHeaders) {
         EXPECT_EQ(d.MappingBox(1)->currentText(), "First name");
         EXPECT_EQ(d.MappingBox(2)->currentText(), "Faculty");
     });
+}
+
+// A file with two columns titled Faculty (the second not imported, as the
+// guess leaves it) must not teach the import that a Faculty column is not
+// imported: the next file's faculties would be ignored and every student
+// would go to the faculty shown in the students view.
+TEST_F(Import, AHeaderTheFileHasTwiceIsNotRemembered) {
+    Start();
+    const QString twice = WriteCsv("faculty-twice.csv", "Last name,First name,Faculty,Faculty\n"
+                                                        "Chi,Khrystyna,ІФ,old faculty\n");
+    RunImport(twice, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.MappingBox(2)->currentText(), "Faculty");
+        EXPECT_EQ(d.MappingBox(3)->currentText(), "(not imported)");
+        QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
+        EXPECT_EQ(d.Written(), 1);
+    });
+    const QString once = WriteCsv("faculty-once.csv", "Last name,First name,Faculty\n"
+                                                      "Psi,Pavlo,ІФ\n");
+    RunImport(once, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.MappingBox(2)->currentText(), "Faculty");
+        QTest::mouseClick(d.ImportButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(Students("familiya = 'Psi' and imya = 'Pavlo' and f_id = 3"), 1);
+    EXPECT_EQ(Students("familiya = 'Chi' and f_id = 3"), 1);
+}
+
+// One column per field: two columns mapped to one field are refused beside
+// the mapping, naming both, and Import stays disabled until one changes.
+TEST_F(Import, TwoColumnsForOneFieldAreRefusedInTheDialog) {
+    Start();
+    const QString path = WriteCsv("two-names.csv", "Surname,Family name,First name\n"
+                                                   "Omega,Omegenko,Olha\n");
+    RunImport(path, [&](TStudentImportWindow& d) {
+        EXPECT_EQ(d.MappingBox(0)->currentText(), "Last name");
+        EXPECT_TRUE(d.ImportButton()->isEnabled());
+        EXPECT_FALSE(d.MappingProblem()->isVisibleTo(&d));
+        d.MappingBox(1)->setCurrentIndex(d.MappingBox(1)->findText("Last name"));
+        EXPECT_FALSE(d.ImportButton()->isEnabled());
+        EXPECT_TRUE(d.MappingProblem()->isVisibleTo(&d));
+        EXPECT_EQ(d.MappingProblem()->text(),
+                  "The columns \"Surname\" and \"Family name\" are both imported as Last name. "
+                  "Choose another field or (not imported) for one of them.");
+        d.MappingBox(0)->setCurrentIndex(d.MappingBox(0)->findText("(not imported)"));
+        EXPECT_TRUE(d.ImportButton()->isEnabled());
+        EXPECT_FALSE(d.MappingProblem()->isVisibleTo(&d));
+    });
+    const TIniFile options(folder.FilePath("options.ini"));
+    EXPECT_EQ(options.ReadString("Import", "family name", ""), "last_name");
+    EXPECT_EQ(options.ReadString("Import", "surname", ""), "ignore");
 }
 
 TEST_F(Import, SkippedRowsSavedFixedAndOpenedAgainGoIn) {

@@ -23,13 +23,6 @@ protected:
         server.Kill();
         server.Start();
     }
-    // A view switch after the restart: its commit finds the connection gone.
-    void SwitchFindingTheConnectionGone() {
-        const qsizetype before = Errors().size();
-        ShowDisciplines();
-        ASSERT_EQ(Errors().size(), before + 1) << ErrorList();
-        EXPECT_FALSE(main_frm->DataBase->Connected());
-    }
     static QString Restored(int changes) {
         return translate(QStringLiteral("_CHANGES_RESTORED_")) + u' ' + QString::number(changes);
     }
@@ -114,6 +107,27 @@ TEST_F(Journal, PostsLostWithTheServerAreSentAgainBeforeTheTypedRow) {
     EXPECT_EQ(Notices().size(), 1) << "nothing is sent twice";
 }
 
+TEST_F(Journal, TheFirstSwitchAfterARestartAttachesAgainSendsThePostsAndSavesThem) {
+    Start();
+    PostFacultyName(1, QStringLiteral("Збережено першим перемиканням"));
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
+
+    RestartServer();
+    ShowDisciplines();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
+    EXPECT_EQ(Notices(), QStringList{Restored(1)}) << "one message, saying what was sent again";
+    EXPECT_TRUE(main_frm->discipline_pnl->isVisible());
+    EXPECT_TRUE(main_frm->DataBase->Connected());
+    EXPECT_EQ(Faculty("nazva", 1), QStringLiteral("Збережено першим перемиканням"))
+        << "committed by that switch";
+
+    ShowStudents();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
+    EXPECT_EQ(Notices().size(), 1) << "nothing is sent twice";
+    EXPECT_EQ(Current(main_frm->faculty_db, "NAZVA"),
+              QStringLiteral("Збережено першим перемиканням"));
+}
+
 // What another user did to a row between the restart and the reconnection.
 struct OtherUser {
     const char* what;
@@ -145,11 +159,12 @@ TEST_P(JournalConflicts, AChangeThatNoLongerFitsItsRowIsShownOnceAndTheOthersGoI
     RestartServer();
     db->Isql(QString::fromUtf8(c.sql) + ";\ncommit;\n");
 
-    SwitchFindingTheConnectionGone();
+    // The switch's commit finds the connection gone, attaches again and
+    // sends the changes in the same switch.
     ShowDisciplines();
-    ASSERT_EQ(Errors().size(), c.refused ? 2 : 1) << ErrorList();
+    ASSERT_EQ(Errors().size(), c.refused ? 1 : 0) << ErrorList();
     if (c.refused) {
-        EXPECT_EQ(Errors()[1], QStringLiteral("Can't update: the record was changed or deleted by "
+        EXPECT_EQ(Errors()[0], QStringLiteral("Can't update: the record was changed or deleted by "
                                               "another user. (main_frm.faculty_dataset)"));
     }
     EXPECT_EQ(Notices(), QStringList{Restored(c.refused ? 1 : 2)});
@@ -180,9 +195,8 @@ TEST_F(Journal, CourseMarksSetBeforeTheRestartAreStoredAfterIt) {
     ASSERT_EQ(links(2, 2), 0) << "not committed yet";
 
     RestartServer();
-    SwitchFindingTheConnectionGone();
     ShowDisciplines();
-    EXPECT_EQ(Errors().size(), 1) << ErrorList();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
     EXPECT_EQ(Notices(), QStringList{Restored(2)});
     EXPECT_EQ(links(2, 2), 1);
     EXPECT_EQ(links(1, 1), 0);
@@ -206,9 +220,8 @@ TEST_P(JournalSameMark, AMarkAColleagueStoredMeanwhileIsStoredOnce) {
     RestartServer();
     db->Isql(QStringLiteral("insert into d_f_k values (gen_id(gen_d_f_k_id, 1), 1, 2, 2);\n"
                             "commit;\n"));
-    SwitchFindingTheConnectionGone();
     ShowDisciplines();
-    EXPECT_EQ(Errors().size(), 1) << ErrorList();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
     EXPECT_EQ(Notices(), QStringList{Restored(1)});
     EXPECT_EQ(Links(2, 2), 1);
 }
@@ -226,9 +239,8 @@ TEST_F(Journal, ACommitLeavesNothingToSendAgain) {
     PostFacultyName(2, QStringLiteral("Після коміту"));
 
     RestartServer();
-    SwitchFindingTheConnectionGone();
     ShowDisciplines();
-    EXPECT_EQ(Errors().size(), 1) << ErrorList();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
     EXPECT_EQ(Notices(), QStringList{Restored(1)});
     EXPECT_EQ(Faculty("nazva", 1), QStringLiteral("Чужа назва"));
     EXPECT_EQ(Faculty("nazva", 2), QStringLiteral("Після коміту"));

@@ -3,6 +3,7 @@
 #include "dataset/FIBDataSet.h"
 #include "dataset/FIBDataSetEdit.h"
 #include "fib/FIBDatabase.h"
+#include "fib/FIBErrorKinds.h"
 #include "fib/FIBQuery.h"
 #include "fib/FIBTransaction.h"
 #include "fib/SqlTxtRtns.h"
@@ -121,6 +122,19 @@ std::vector<TPostedParam> OverCommittedRow(const TPostJournalEntry& e) {
     return values;
 }
 
+// Whether the entry's done select finds a row; false when it has none.
+bool AlreadyDone(const TPostJournalEntry& e) {
+    if (e.doneSql.isEmpty())
+        return false;
+    TFIBCustomDataSet& ds = *e.dataSet;
+    ds.Close();
+    ds.SetSelectSQL(e.doneSql);
+    ds.Open();
+    const bool found = !ds.IsEmpty();
+    ds.Close();
+    return found;
+}
+
 } // namespace
 
 TPostJournal::TPostJournal(TFIBTransaction& transaction)
@@ -178,11 +192,13 @@ void TPostJournal::Posted(TFIBCustomDataSet& ds, TPostKind kind, TFIBQuery& stat
     entries_.push_back(std::move(e));
 }
 
-void TPostJournal::Executed(TFIBCustomDataSet& ds, const QString& sql) {
+void TPostJournal::Executed(TFIBCustomDataSet& ds, const QString& sql, const QString& done) {
     TPostJournalEntry e;
     e.kind = TPostKind::pkStatement;
     e.dataSet = &ds;
     e.sql = SplitSQLLines(sql);
+    if (!done.isEmpty())
+        e.doneSql = SplitSQLLines(done);
     entries_.push_back(std::move(e));
 }
 
@@ -197,10 +213,19 @@ void TPostJournal::Reapply(const TPostJournalEntry& e) {
     std::unique_ptr<TFIBQuery> spare;
     switch (e.kind) {
     case TPostKind::pkStatement:
-        ds.Close();
-        ds.SetSelectSQL(e.sql);
-        ds.Open();
-        ds.Close();
+        if (AlreadyDone(e))
+            return;
+        try {
+            ds.Close();
+            ds.SetSelectSQL(e.sql);
+            ds.Open();
+            ds.Close();
+        } catch (const EFIBError& error) {
+            // Another user's same row committed between the select and the
+            // statement, on a database whose rule refuses the second.
+            if (!IsKeyViolation(error) || !AlreadyDone(e))
+                throw;
+        }
         return;
     case TPostKind::pkInsert:
     case TPostKind::pkDelete: {

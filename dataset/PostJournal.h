@@ -43,6 +43,11 @@ struct TPostJournalEntry {
     TFIBCustomDataSet* dataSet = nullptr;
     // The statement as it was sent (a statement entry: its whole text).
     QStringList sql;
+    // A statement entry: a select whose row says that what the statement
+    // does is already so (another user did the same meanwhile); empty when
+    // none. Read only when the entry is sent again: a database without a
+    // unique rule would otherwise take the same row twice.
+    QStringList doneSql;
     std::vector<TPostedParam> params;
     // Updates: how the row's committed values are read again, with the
     // values its parameters had (the record as read, the master's key).
@@ -63,8 +68,9 @@ public:
     void Posted(TFIBCustomDataSet& dataSet, TPostKind kind, TFIBQuery& statement,
                 const char* record, const char* old);
     // A statement run through a dataset by opening it (an INSERT or DELETE
-    // the program built as text).
-    void Executed(TFIBCustomDataSet& dataSet, const QString& sql);
+    // the program built as text); done, when given, is the select whose row
+    // means it need not be sent again.
+    void Executed(TFIBCustomDataSet& dataSet, const QString& sql, const QString& done = QString());
 
     const std::vector<TPostJournalEntry>& Entries() const { return entries_; }
     bool IsEmpty() const { return entries_.empty(); }
@@ -77,7 +83,9 @@ public:
     // row's committed values; a row gone, no longer under the master it was
     // posted under, or whose changed column another user has changed since,
     // is EFIBRecordChangedError, and nothing is written. A delete that finds
-    // no row is done. What the server refuses is raised as it raises it.
+    // no row is done, and so is a statement whose done select finds a row,
+    // before it is sent or after a key refused it. What the server refuses
+    // is raised as it raises it.
     static void Reapply(const TPostJournalEntry& entry);
 
 private:

@@ -51,6 +51,10 @@ CREATE TABLE D_F_K (
     F_ID      INTEGER,
     KURS      INTEGER,
     CONSTRAINT PK_D_F_K PRIMARY KEY (DFK_ID),
+    /* A course studies a discipline or not: a second row for the same link
+       (two administrators marking it, or a mark sent again after a lost
+       connection) would survive the unmark of the first. */
+    CONSTRAINT UQ_D_F_K UNIQUE (D_ID, F_ID, KURS),
     CONSTRAINT FK_D_F_K_DISCIPLINA FOREIGN KEY (D_ID) REFERENCES DISCIPLINA (D_ID)
         ON DELETE CASCADE,
     CONSTRAINT FK_D_F_K_FAKULTET FOREIGN KEY (F_ID) REFERENCES FAKULTET (F_ID)

@@ -2,6 +2,8 @@
 
 #include "dataset/FIBDataSet.h"
 #include "dataset/PostJournal.h"
+#include "fib/FIBErrorKinds.h"
+#include "fib/fib.h"
 
 TAssignmentReader::TAssignmentReader(TFIBCustomDataSet& scratch) : dataset_(scratch) {}
 
@@ -65,7 +67,8 @@ QStringList TAssignmentReader::Courses(const QString& faculty, const TOpened& op
 }
 
 QStringList TAssignmentReader::LinkedCourses(const QString& discipline, const QString& faculty) {
-    Run(QStringLiteral("SELECT KURS FROM D_F_K INNER JOIN FAKULTET ON D_F_K.F_ID=FAKULTET.F_ID "
+    Run(QStringLiteral("SELECT KURS FROM D_F_K INNER JOIN FAKULTET ON "
+                       "D_F_K.F_ID=FAKULTET.F_ID "
                        "where D_ID='") +
         Quoted(discipline) + QStringLiteral("' AND FAKULTET.NAZVA='") + Quoted(faculty) +
         QStringLiteral("' ORDER BY FAKULTET.nazva"));
@@ -94,10 +97,28 @@ void TAssignmentReader::SetLinked(const QString& discipline, const QString& facu
                : QStringLiteral("DELETE FROM D_F_K WHERE KURS = '") + Quoted(course) +
                      QStringLiteral("' AND D_ID = '") + Quoted(d) +
                      QStringLiteral("' AND F_ID = '") + Quoted(f) + QStringLiteral("'");
-    Run(sql);
+    try {
+        Run(sql);
+    } catch (const EFIBError& error) {
+        // Another user linked the course first, and the database's rule
+        // keeps one row: the mark is what the user asked for, and nothing of
+        // ours is pending to send again.
+        if (!linked || !IsKeyViolation(error))
+            throw;
+        dataset_.Close();
+        return;
+    }
     dataset_.Close();
     // The mark says stored; if the server loses the transaction before its
-    // commit, the statement is sent again.
-    if (TPostJournal* journal = dataset_.PostJournal())
-        journal->Executed(dataset_, sql);
+    // commit, the statement is sent again, a link only while no other user
+    // has stored the same one and committed.
+    TPostJournal* journal = dataset_.PostJournal();
+    if (!journal)
+        return;
+    const QString done =
+        linked ? QStringLiteral("select first 1 1 as done from d_f_k where d_id = '") + Quoted(d) +
+                     QStringLiteral("' and f_id = '") + Quoted(f) +
+                     QStringLiteral("' and kurs = '") + Quoted(course) + QStringLiteral("'")
+               : QString();
+    journal->Executed(dataset_, sql, done);
 }

@@ -1,6 +1,8 @@
 #include "app/results/ResultsFilterBar.h"
 
 #include "app/Caption.h"
+#include "base/FormatSettings.h"
+#include "base/TypedNumber.h"
 #include "settings/Language.h"
 
 #include <QComboBox>
@@ -8,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -59,18 +60,15 @@ std::optional<QDate> ParseDate(const QString& text) {
     return std::nullopt;
 }
 
-// A mark with a decimal point or comma; empty: no bound.
+// A mark with a decimal point, a comma (the separator of the program's
+// Ukrainian and Russian) or the desktop's separator; empty: no bound.
 bool ParseMark(const QString& text, std::optional<double>& mark) {
-    QString t = text.trimmed();
     mark.reset();
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return true;
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (ok)
-        mark = v;
-    return ok;
+    const QChar separators[] = {u',', FormatSettings().DecimalSeparator};
+    mark = ParseTypedNumber(text, QStringView(separators, 2));
+    return mark.has_value();
 }
 
 std::optional<int> KeyOf(const QComboBox* box) {

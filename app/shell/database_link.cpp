@@ -49,14 +49,26 @@ void prepare_view_switch(const TShellDatabase& db) {
     // A switch that failed after its commit (a connect or an open refused)
     // left no transaction; committing that would fail every later switch.
     const TFIBTransaction* transaction = db.database.DefaultTransaction();
-    if (!transaction || transaction->Active()) {
+    bool lost = transaction && !transaction->Active();
+    if (!lost) {
         // One in which nothing has run yet (the one started with the
         // connection, at the first switch) holds nothing to save and, read
         // committed, sees what a new one would: it stays, which spares the
         // commit's and the next start's round trips.
-        if (!transaction || transaction->Used())
-            db.database.CommitDefaultTransaction();
-    } else {
+        try {
+            if (!transaction || transaction->Used())
+                db.database.CommitDefaultTransaction();
+        } catch (...) {
+            // The commit is often the first call to find that the server
+            // went away since the last one. Nothing of the user's is lost
+            // with it (the journal holds it), so the switch goes on as one
+            // after a known loss would, rather than fail once for nothing.
+            if (!db.database.ConnectionLost())
+                throw;
+            lost = true;
+        }
+    }
+    if (lost) {
         close_datasets(db);
         // What a lost connection took is sent again and saved by this switch,
         // as the commit above saves what the user changed.

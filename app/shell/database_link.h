@@ -36,8 +36,10 @@ void connect_database(const TShellDatabase& db);
 // first.
 void commit_at_exit(const TShellDatabase& db);
 // Before a view switch: commit the default transaction when it is active,
-// then make sure the database is attached. After a lost connection the
-// changes it took with it are sent again and committed.
+// then make sure the database is attached. After a lost connection, known
+// before or found by that commit, the database is attached again and the
+// changes the connection took with it are sent again and committed, all in
+// this switch.
 void prepare_view_switch(const TShellDatabase& db);
 // Before a row being typed is posted: when the server connection was lost,
 // attach again with the same parameters (raises what the attach raises) and

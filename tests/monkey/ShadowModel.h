@@ -70,7 +70,12 @@ public:
     void Insert(Table t, const Row& row);
     void Update(Table t, long long oldKey, const Row& changed);
     void Delete(Table t, long long key) { model_.Delete(t, key); }
-    void Link(const monkey::Link& link) { model_.links.insert(link); }
+    // Marking a course another user has linked since the list was read
+    // stores nothing more: the database keeps one row per link.
+    void Link(const monkey::Link& link) {
+        if (!model_.links.count(link))
+            model_.links.insert(link);
+    }
     void Unlink(const monkey::Link& link) { model_.links.erase(link); }
     // The program committed.
     void Commit() { committed_ = model_; }

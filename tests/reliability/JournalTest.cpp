@@ -23,13 +23,6 @@ protected:
         server.Kill();
         server.Start();
     }
-    // A view switch after the restart: its commit finds the connection gone.
-    void SwitchFindingTheConnectionGone() {
-        const qsizetype before = Errors().size();
-        ShowDisciplines();
-        ASSERT_EQ(Errors().size(), before + 1) << ErrorList();
-        EXPECT_FALSE(main_frm->DataBase->Connected());
-    }
     static QString Restored(int changes) {
         return translate(QStringLiteral("_CHANGES_RESTORED_")) + u' ' + QString::number(changes);
     }
@@ -51,6 +44,27 @@ protected:
         ASSERT_TRUE(main_frm->faculty_dataset->Locate(QStringLiteral("F_ID"), Variant(id), {}));
         TypeAndPost(main_frm->faculty_db, main_frm->faculty_navigator, "NAZVA", name);
         ASSERT_EQ(main_frm->faculty_dataset->State(), stBrowse) << ErrorList();
+    }
+    // Marks or unmarks a course of a faculty of the current discipline.
+    void ToggleCourse(int faculty, const QString& course) {
+        TCheckListBox* faculties = main_frm->d_faculty_lb;
+        TCheckListBox* courses = main_frm->d_course_lb;
+        const int f = faculties->Items().indexOf(Faculty("nazva", faculty));
+        ASSERT_GE(f, 0);
+        QTest::mouseClick(faculties->viewport(), Qt::LeftButton, {},
+                          faculties->visualItemRect(faculties->item(f)).center());
+        const int k = courses->Items().indexOf(course);
+        ASSERT_GE(k, 0) << course.toStdString();
+        QTest::mouseClick(courses->viewport(), Qt::LeftButton, {},
+                          courses->visualItemRect(courses->item(k)).center());
+        QTest::keyClick(courses, Qt::Key_Space);
+    }
+    // The rows linking the course to discipline 1.
+    long long Links(int faculty, int course) const {
+        return db->QueryInt(
+            QStringLiteral("select count(*) from d_f_k where d_id = 1 and f_id = %1 and kurs = %2")
+                .arg(faculty)
+                .arg(course));
     }
     QString Faculty(const char* column, int id) const {
         return Query(QStringLiteral("select %1 from fakultet where f_id = %2")
@@ -93,6 +107,27 @@ TEST_F(Journal, PostsLostWithTheServerAreSentAgainBeforeTheTypedRow) {
     EXPECT_EQ(Notices().size(), 1) << "nothing is sent twice";
 }
 
+TEST_F(Journal, TheFirstSwitchAfterARestartAttachesAgainSendsThePostsAndSavesThem) {
+    Start();
+    PostFacultyName(1, QStringLiteral("Збережено першим перемиканням"));
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
+
+    RestartServer();
+    ShowDisciplines();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
+    EXPECT_EQ(Notices(), QStringList{Restored(1)}) << "one message, saying what was sent again";
+    EXPECT_TRUE(main_frm->discipline_pnl->isVisible());
+    EXPECT_TRUE(main_frm->DataBase->Connected());
+    EXPECT_EQ(Faculty("nazva", 1), QStringLiteral("Збережено першим перемиканням"))
+        << "committed by that switch";
+
+    ShowStudents();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
+    EXPECT_EQ(Notices().size(), 1) << "nothing is sent twice";
+    EXPECT_EQ(Current(main_frm->faculty_db, "NAZVA"),
+              QStringLiteral("Збережено першим перемиканням"));
+}
+
 // What another user did to a row between the restart and the reconnection.
 struct OtherUser {
     const char* what;
@@ -124,11 +159,12 @@ TEST_P(JournalConflicts, AChangeThatNoLongerFitsItsRowIsShownOnceAndTheOthersGoI
     RestartServer();
     db->Isql(QString::fromUtf8(c.sql) + ";\ncommit;\n");
 
-    SwitchFindingTheConnectionGone();
+    // The switch's commit finds the connection gone, attaches again and
+    // sends the changes in the same switch.
     ShowDisciplines();
-    ASSERT_EQ(Errors().size(), c.refused ? 2 : 1) << ErrorList();
+    ASSERT_EQ(Errors().size(), c.refused ? 1 : 0) << ErrorList();
     if (c.refused) {
-        EXPECT_EQ(Errors()[1], QStringLiteral("Can't update: the record was changed or deleted by "
+        EXPECT_EQ(Errors()[0], QStringLiteral("Can't update: the record was changed or deleted by "
                                               "another user. (main_frm.faculty_dataset)"));
     }
     EXPECT_EQ(Notices(), QStringList{Restored(c.refused ? 1 : 2)});
@@ -152,39 +188,47 @@ TEST_F(Journal, CourseMarksSetBeforeTheRestartAreStoredAfterIt) {
     Start();
     ShowDisciplines();
     ASSERT_EQ(Current(main_frm->discipline_grid, "D_ID"), QStringLiteral("1"));
-    TCheckListBox* faculties = main_frm->d_faculty_lb;
-    TCheckListBox* courses = main_frm->d_course_lb;
-    const auto toggle = [&](int faculty, const QString& course) {
-        const int f = faculties->Items().indexOf(Faculty("nazva", faculty));
-        ASSERT_GE(f, 0);
-        QTest::mouseClick(faculties->viewport(), Qt::LeftButton, {},
-                          faculties->visualItemRect(faculties->item(f)).center());
-        const int k = courses->Items().indexOf(course);
-        ASSERT_GE(k, 0) << course.toStdString();
-        QTest::mouseClick(courses->viewport(), Qt::LeftButton, {},
-                          courses->visualItemRect(courses->item(k)).center());
-        QTest::keyClick(courses, Qt::Key_Space);
-    };
-    toggle(2, QStringLiteral("2")); // a new link
-    toggle(1, QStringLiteral("1")); // a link removed
+    ToggleCourse(2, QStringLiteral("2")); // a new link
+    ToggleCourse(1, QStringLiteral("1")); // a link removed
     ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
-    const auto links = [this](int faculty, int course) {
-        return db->QueryInt(
-            QStringLiteral("select count(*) from d_f_k where d_id = 1 and f_id = %1 and kurs = %2")
-                .arg(faculty)
-                .arg(course));
-    };
+    const auto links = [this](int faculty, int course) { return Links(faculty, course); };
     ASSERT_EQ(links(2, 2), 0) << "not committed yet";
 
     RestartServer();
-    SwitchFindingTheConnectionGone();
     ShowDisciplines();
-    EXPECT_EQ(Errors().size(), 1) << ErrorList();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
     EXPECT_EQ(Notices(), QStringList{Restored(2)});
     EXPECT_EQ(links(2, 2), 1);
     EXPECT_EQ(links(1, 1), 0);
     EXPECT_EQ(links(1, 3), 1);
 }
+
+// A colleague marks the same course while the server is back and the
+// program not yet attached again, on a database with the unique rule on the
+// links and on an older one without it.
+class JournalSameMark : public Journal, public testing::WithParamInterface<bool> {};
+
+TEST_P(JournalSameMark, AMarkAColleagueStoredMeanwhileIsStoredOnce) {
+    if (!GetParam())
+        db->Isql(QStringLiteral("alter table d_f_k drop constraint uq_d_f_k;\ncommit;\n"));
+    Start();
+    ShowDisciplines();
+    ASSERT_EQ(Current(main_frm->discipline_grid, "D_ID"), QStringLiteral("1"));
+    ToggleCourse(2, QStringLiteral("2"));
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
+
+    RestartServer();
+    db->Isql(QStringLiteral("insert into d_f_k values (gen_id(gen_d_f_k_id, 1), 1, 2, 2);\n"
+                            "commit;\n"));
+    ShowDisciplines();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
+    EXPECT_EQ(Notices(), QStringList{Restored(1)});
+    EXPECT_EQ(Links(2, 2), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, JournalSameMark, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "with_the_rule" : "without_the_rule");
+});
 
 TEST_F(Journal, ACommitLeavesNothingToSendAgain) {
     Start();
@@ -195,9 +239,8 @@ TEST_F(Journal, ACommitLeavesNothingToSendAgain) {
     PostFacultyName(2, QStringLiteral("Після коміту"));
 
     RestartServer();
-    SwitchFindingTheConnectionGone();
     ShowDisciplines();
-    EXPECT_EQ(Errors().size(), 1) << ErrorList();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
     EXPECT_EQ(Notices(), QStringList{Restored(1)});
     EXPECT_EQ(Faculty("nazva", 1), QStringLiteral("Чужа назва"));
     EXPECT_EQ(Faculty("nazva", 2), QStringLiteral("Після коміту"));

@@ -471,7 +471,22 @@ int TDBGrid::ResizeColumnAt(const QPoint& pos) const {
     return -1;
 }
 
+bool TDBGrid::WriteBeforePress() {
+    // Whatever the press starts (a column drag that lays the grid out again,
+    // a move to another record, a menu acting on the row) finds the typed
+    // text in the field. Refused, it stays in the editor, which keeps the
+    // focus, and the press does nothing more.
+    if (HandleEvent([&] { UpdateData(); }))
+        return true;
+    RestoreFocus();
+    return false;
+}
+
 void TDBGrid::mousePressEvent(QMouseEvent* event) {
+    if (!WriteBeforePress()) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -577,6 +592,11 @@ void TDBGrid::MoveColumn(int from, int to) {
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click comes as this event alone.
+    if (!WriteBeforePress()) {
+        event->accept();
+        return;
+    }
     if (OnDblClick)
         HandleEvent([&] { OnDblClick(*this); });
     QAbstractScrollArea::mouseDoubleClickEvent(event);

@@ -619,7 +619,7 @@ bool TDBGrid::IsFocusedGrid() const {
 void TDBGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     if (options_.Contains(dgAlwaysShowEditor) && CanEditShow())
-        ShowEditor();
+        HandleEvent([this] { ShowEditor(); });
     else if (editorMode_)
         editor_->setFocus();
     viewport()->update();

@@ -520,6 +520,11 @@ void TDBGrid::ShowEditor() {
     if (!CanEditShow())
         return;
     const bool wasShown = editorMode_;
+    // Opening the editor asks the link to edit: where the data source edits
+    // by itself the row goes into editing now, before anything is typed; where
+    // it does not, the cell shows and cannot change.
+    if (!wasShown)
+        link_.Edit();
     editorMode_ = true;
     if (!wasShown)
         LoadEditorText();

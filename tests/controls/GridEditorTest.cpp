@@ -8,6 +8,7 @@
 #include "tests/support/PrintQString.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
@@ -363,3 +364,59 @@ TEST_F(FacultyViewTest, LayingTheGridOutAgainKeepsTheTypedText) {
         EXPECT_TRUE(dialogs->messages.empty()) << dialogs->Texts().join("\n").toStdString();
     }
 }
+
+namespace {
+
+// The indicator cell of the current record as painted.
+QImage IndicatorOfCurrentRow(TDBGrid& grid) {
+    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    grid.render(&image);
+    const QRect cell = grid.CellRect(grid.SelectedIndex(), grid.DataLink().ActiveRow());
+    return image.copy(QRect(0, cell.top(), grid.IndicatorWidth(), cell.height())
+                          .translated(grid.viewport()->geometry().topLeft()));
+}
+
+struct Opening {
+    const char* name;
+    std::function<void(FacultyView&)> open;
+};
+
+} // namespace
+
+// Opening the editor is the link's edit request: the row goes into editing
+// at once where the data source edits by itself, and the indicator and the
+// navigator say so before anything is typed.
+TEST_F(FacultyViewTest, OpeningTheEditorPutsTheRowIntoEditingWhereTheSourceAutoEdits) {
+    const Opening ways[] = {
+        {"F2", [](FacultyView&) { QTest::keyClick(Focus(), Qt::Key_F2); }},
+        {"Enter", [](FacultyView&) { QTest::keyClick(Focus(), Qt::Key_Return); }},
+        {"a click on the current cell",
+         [](FacultyView& v) {
+             QTest::mouseClick(v.grid->viewport(), Qt::LeftButton, {},
+                               v.grid->CellRect(1, 0).center());
+         }},
+    };
+    for (const bool autoEdit : {true, false})
+        for (const Opening& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (autoEdit ? "" : ", AutoEdit off"));
+            v.reset();
+            v = std::make_unique<FacultyView>();
+            v->source->SetAutoEdit(autoEdit);
+            v->Open();
+            QTest::keyClick(v->grid, Qt::Key_Right);
+            const QImage browsing = IndicatorOfCurrentRow(*v->grid);
+            way.open(*v);
+
+            EXPECT_TRUE(v->grid->EditorMode());
+            EXPECT_EQ(v->ds->State(), autoEdit ? stEdit : stBrowse);
+            const TsDBNavigator& n = *v->navigator;
+            EXPECT_EQ(n.Button(TNavigateBtn::nbEdit)->isEnabled(), !autoEdit);
+            EXPECT_EQ(n.Button(TNavigateBtn::nbPost)->isEnabled(), autoEdit);
+            EXPECT_EQ(n.Button(TNavigateBtn::nbCancel)->isEnabled(), autoEdit);
+            EXPECT_EQ(IndicatorOfCurrentRow(*v->grid) != browsing, autoEdit);
+            EXPECT_EQ(v->fName->AsString(), "Факультет комп'ютерних наук");
+            EXPECT_TRUE(dialogs->messages.empty()) << dialogs->Texts().join("\n").toStdString();
+        }
+}
+

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "key 0 CtrlHome\n"},
                     ShortList{"StudentStillInTheCellEditorUnderANewFaculty",
                               "view 0\nctrldel 1 cancel\nnav 0 Insert\ntype 1 5 заіс укук-\n"
-                              "key 1 Tab\nkey 1 Up\nkey 1 Enter\ntype 1 0 5\nkey 0 CtrlHome\n"},
+                              "key 1 Tab\nkey 1 Up\nkey 1 Enter\ntype 1 1 5\nkey 0 CtrlHome\n"},
                     ShortList{"TestRefusedWhileItsNewDisciplineIsStored",
                               "view 1\nnav 2 Insert\nnav 3 Insert\ntype 3 2 Straße\n"
                               "nav 2 Post\n"},

@@ -105,11 +105,15 @@ std::vector<Arrival> Arrivals() {
 }
 
 // Opens the editor on a column of the current row with the caret at the end
-// of its text.
+// of its text, the row browsing. Opening the editor starts editing where the
+// data source edits by itself, so the row is left and come back to with
+// nothing typed: the editor stays open on a row that browses again.
 void EditAtEnd(TDBGrid* grid, const QString& fieldName) {
     grid->setFocus();
     grid->SetSelectedIndex(ColumnOf(grid, fieldName));
     Keys(grid, Qt::Key_F2);
+    Keys(grid, Qt::Key_Down);
+    Keys(grid, Qt::Key_Up);
     Keys(grid, Qt::Key_End);
 }
 

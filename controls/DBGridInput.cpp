@@ -384,9 +384,12 @@ bool TDBGrid::HandleGridKey(QKeyEvent& event) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        UpdateData();
-        if (!options_.Contains(dgAlwaysShowEditor))
+        // An editor that is always shown is not closed by Enter, nor is its
+        // text taken then: it waits for the other moments.
+        if (!options_.Contains(dgAlwaysShowEditor)) {
+            UpdateData();
             SetEditorMode(!editorMode_);
+        }
         return true;
     default:
         return false;

@@ -420,3 +420,21 @@ TEST_F(FacultyViewTest, OpeningTheEditorPutsTheRowIntoEditingWhereTheSourceAutoE
         }
 }
 
+// Enter writes the text only while the editor is not always shown; with
+// dgAlwaysShowEditor it neither writes nor hides, and the text waits for the
+// other moments.
+TEST_F(FacultyViewTest, EnterLeavesTheTextPendingWhileTheEditorIsAlwaysShown) {
+    v->grid->SetOptions(v->grid->Options().With(dgAlwaysShowEditor));
+    v->Open();
+    TypeIntoName(*v, "Чекає Enter");
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    EXPECT_EQ(v->fName->AsString(), "Факультет комп'ютерних наук");
+    EXPECT_TRUE(v->grid->EditorMode());
+    EXPECT_TRUE(v->grid->EditorModified());
+    EXPECT_EQ(v->grid->InplaceEditor()->text(), "Чекає Enter");
+
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    EXPECT_EQ(v->fName->AsString(), "Чекає Enter");
+    EXPECT_EQ(v->grid->SelectedIndex(), 2);
+    EXPECT_TRUE(dialogs->messages.empty()) << dialogs->Texts().join("\n").toStdString();
+}

@@ -126,7 +126,10 @@ bool TInplaceEdit::IsGridKey(const QKeyEvent& event) const {
         return ctrl;
     case Qt::Key_Home:
     case Qt::Key_End:
-        return ctrl;
+        // The key table gives them the first and last column (with Ctrl the
+        // first and last record). Shift, of which it says nothing, stays the
+        // editor's: Shift+Home and Shift+End select to either end of the text.
+        return ctrl || !(event.modifiers() & Qt::ShiftModifier);
     case Qt::Key_Left:
         // At the start of the text the caret has nowhere to go: the column does.
         return ctrl || (cursorPosition() == 0 && !hasSelectedText()) ||

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <cstdlib>
 
 using namespace veltor::test;
 
@@ -170,6 +171,40 @@ TEST_F(Startup, FailedConnectionShowsOnlyTheTranslatedMessageThenTheOptionsAndEn
               "127.0.0.1:/right.fdb");
     EXPECT_EQ(main_frm->DataBase->DBName(), "wrong:path")
         << "the new path counts from the next start";
+}
+
+// After a failed connection the options dialog comes before the main window
+// was ever shown. It was centred over the corner where the unshown window
+// waits; it belongs where the main window stands once shown.
+TEST_F(Startup, OptionsAfterAFailedConnectionAreCentredWhereTheMainWindowWillStand) {
+    struct Case {
+        const char* what;
+        QByteArray options;
+    };
+    const Case cases[] = {
+        {"centred on the screen", "[General]\nSave_Forms_Position=0\n"},
+        {"at its saved corner", "[General]\nSave_Forms_Position=1\n[Main_Form]\nX=40\nY=30\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroy_windows();
+        create_windows(&steps);
+        folder.WriteFile("options.ini", c.options);
+        steps.connect = [] { throw Exception("refused"); };
+        QRect dialog;
+        dialogs.onModal = [&](QDialog& shown) { dialog = shown.frameGeometry(); };
+        run_startup();
+        ASSERT_EQ(dialogs.modals.value(dialogs.modals.size() - 1), "options_frm");
+        ASSERT_FALSE(main_frm->isVisible());
+        main_frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_frm));
+        // The frame the window system puts around the main window is known
+        // only once it is shown: a few pixels either way.
+        const QPoint off = dialog.center() - main_frm->frameGeometry().center();
+        EXPECT_LE(std::abs(off.x()), 4) << off.x() << ", " << off.y();
+        EXPECT_LE(std::abs(off.y()), 4) << off.x() << ", " << off.y();
+        main_frm->hide();
+    }
 }
 
 // Records whether a window of the given name was ever shown.

@@ -146,6 +146,12 @@ Tmain_frm::Tmain_frm(QWidget* parent) : QMainWindow(parent) {
     test_datasource = model_->Disciplines.test_datasource;
     resultat_datasource = model_->Results.resultat_datasource;
     setWindowTitle(QStringLiteral("_MAIN_FORM_"));
+    // The task bar names the program by its title, whatever the caption says
+    // in the language chosen: an X11 task bar writes a window's icon text on
+    // its button (the caption goes to the title bar), and docks name the
+    // window's class (the application's name, run_program's) after the
+    // desktop entry.
+    setWindowIconText(ApplicationTitle());
     CreateActions();
     CreateMenus();
 

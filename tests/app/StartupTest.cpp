@@ -3,6 +3,8 @@
 
 #include "tests/app/ShellFixture.h"
 
+#include "app/shell/settings_link.h"
+
 #include "base/Exception.h"
 
 #include <QAction>
@@ -205,6 +207,27 @@ TEST_F(Startup, OptionsAfterAFailedConnectionAreCentredWhereTheMainWindowWillSta
         EXPECT_LE(std::abs(off.y()), 4) << off.x() << ", " << off.y();
         main_frm->hide();
     }
+}
+
+// The task bar names the program by its title, whatever the main window's
+// caption says in the language chosen: the window's icon text is what an X11
+// task bar writes on the window's button (the caption is for its title bar),
+// and the application's name is its window class, by which docks group and
+// name it.
+TEST_F(Startup, TaskBarCaptionIsTheApplicationTitleInEveryLanguage) {
+    folder.WriteFile("Languages/English.olg", "[WORDS]\n_MAIN_FORM_=Administration\n");
+    folder.WriteFile("Languages/Deutsch.olg", "[WORDS]\n_MAIN_FORM_=Verwaltung\n");
+    folder.WriteFile("options.ini", "[General]\nLanguage=English\n");
+    run_startup();
+    main_frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_frm));
+    EXPECT_TRUE(main_frm->windowTitle().startsWith("Administration"));
+    EXPECT_EQ(main_frm->windowIconText(), "Kestrin Veltor");
+
+    apply_language("Deutsch");
+    EXPECT_TRUE(main_frm->windowTitle().startsWith("Verwaltung"));
+    EXPECT_EQ(main_frm->windowIconText(), "Kestrin Veltor");
+    main_frm->hide();
 }
 
 // Records whether a window of the given name was ever shown.

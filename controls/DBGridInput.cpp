@@ -126,7 +126,10 @@ bool TInplaceEdit::IsGridKey(const QKeyEvent& event) const {
         return ctrl;
     case Qt::Key_Home:
     case Qt::Key_End:
-        return ctrl;
+        // The key table gives them the first and last column (with Ctrl the
+        // first and last record). Shift, of which it says nothing, stays the
+        // editor's: Shift+Home and Shift+End select to either end of the text.
+        return ctrl || !(event.modifiers() & Qt::ShiftModifier);
     case Qt::Key_Left:
         // At the start of the text the caret has nowhere to go: the column does.
         return ctrl || (cursorPosition() == 0 && !hasSelectedText()) ||
@@ -384,9 +387,12 @@ bool TDBGrid::HandleGridKey(QKeyEvent& event) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        UpdateData();
-        if (!options_.Contains(dgAlwaysShowEditor))
+        // An editor that is always shown is not closed by Enter, nor is its
+        // text taken then: it waits for the other moments.
+        if (!options_.Contains(dgAlwaysShowEditor)) {
+            UpdateData();
             SetEditorMode(!editorMode_);
+        }
         return true;
     default:
         return false;
@@ -471,7 +477,22 @@ int TDBGrid::ResizeColumnAt(const QPoint& pos) const {
     return -1;
 }
 
+bool TDBGrid::WriteBeforePress() {
+    // Whatever the press starts (a column drag that lays the grid out again,
+    // a move to another record, a menu acting on the row) finds the typed
+    // text in the field. Refused, it stays in the editor, which keeps the
+    // focus, and the press does nothing more.
+    if (HandleEvent([&] { UpdateData(); }))
+        return true;
+    RestoreFocus();
+    return false;
+}
+
 void TDBGrid::mousePressEvent(QMouseEvent* event) {
+    if (!WriteBeforePress()) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -577,6 +598,11 @@ void TDBGrid::MoveColumn(int from, int to) {
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click comes as this event alone.
+    if (!WriteBeforePress()) {
+        event->accept();
+        return;
+    }
     if (OnDblClick)
         HandleEvent([&] { OnDblClick(*this); });
     QAbstractScrollArea::mouseDoubleClickEvent(event);
@@ -599,7 +625,7 @@ bool TDBGrid::IsFocusedGrid() const {
 void TDBGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     if (options_.Contains(dgAlwaysShowEditor) && CanEditShow())
-        ShowEditor();
+        HandleEvent([this] { ShowEditor(); });
     else if (editorMode_)
         editor_->setFocus();
     viewport()->update();

@@ -196,6 +196,7 @@ void TDBGrid::UpdateBufferRows() {
 void TDBGrid::LayoutChanged() {
     if (layingOut_)
         return;
+    const TField* editing = SelectedField();
     layingOut_ = true;
     HandleEvent([&] {
         BuildColumns();
@@ -207,7 +208,7 @@ void TDBGrid::LayoutChanged() {
     UpdateScrollBars();
     if (editorMode_ && !CanEditShow())
         HideEditor();
-    LoadEditorText();
+    ReloadEditorText(editing);
     PlaceEditor();
     viewport()->update();
 }
@@ -415,7 +416,9 @@ void TDBGrid::LinkActive() {
 void TDBGrid::DataSetChanged() {
     SelectionMaybeStale();
     UpdateScrollBars();
-    LoadEditorText();
+    // A post, a cancel or a move has taken the typed text or ended the edit
+    // before this comes; what is left is a change of how fields show.
+    ReloadEditorText(SelectedField());
     PlaceEditor();
     viewport()->update();
 }
@@ -517,6 +520,11 @@ void TDBGrid::ShowEditor() {
     if (!CanEditShow())
         return;
     const bool wasShown = editorMode_;
+    // Opening the editor asks the link to edit: where the data source edits
+    // by itself the row goes into editing now, before anything is typed; where
+    // it does not, the cell shows and cannot change.
+    if (!wasShown)
+        link_.Edit();
     editorMode_ = true;
     if (!wasShown)
         LoadEditorText();
@@ -568,6 +576,12 @@ void TDBGrid::LoadEditorText() {
     if (editorMode_)
         editor_->selectAll();
     NotifyGridAccessibility(*this);
+}
+
+void TDBGrid::ReloadEditorText(const TField* before) {
+    if (editModified_ && editorMode_ && before && SelectedField() == before)
+        return;
+    LoadEditorText();
 }
 
 void TDBGrid::UpdateData() {

@@ -254,6 +254,9 @@ private:
     void PlaceEditor();
     // Loads the current field's edit text into the editor.
     void LoadEditorText();
+    // The same after the grid was laid out again or its rows changed, unless
+    // the editor holds text the user typed into that same field.
+    void ReloadEditorText(const TField* before);
     // Writes the editor text into the current field when it was changed and
     // differs from the field's edit text.
     void UpdateData();
@@ -288,6 +291,9 @@ private:
     void SelectionMaybeStale();
 
     // Mouse.
+    // Every press first writes pending editor text; false when the field
+    // refused it (shown to the user).
+    bool WriteBeforePress();
     void ClickCell(int col, int row, bool indicator, Qt::KeyboardModifiers modifiers = {});
     int ResizeColumnAt(const QPoint& pos) const;
     void ResizeColumn(int col, int pixels);

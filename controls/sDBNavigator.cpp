@@ -82,25 +82,41 @@ bool TNavButton::Repeats() const {
 void TNavButton::mousePressEvent(QMouseEvent* event) {
     QAbstractButton::mousePressEvent(event);
     if (Repeats() && isDown()) {
+        held_ = true;
         repeat_.setInterval(kInitialRepeatMs);
         repeat_.start();
     }
 }
 
 void TNavButton::mouseReleaseEvent(QMouseEvent* event) {
-    repeat_.stop();
+    StopRepeat();
     QAbstractButton::mouseReleaseEvent(event);
+}
+
+void TNavButton::hideEvent(QHideEvent* event) {
+    // A hidden button hears no release.
+    StopRepeat();
+    QAbstractButton::hideEvent(event);
+}
+
+void TNavButton::StopRepeat() {
+    held_ = false;
+    repeat_.stop();
 }
 
 void TNavButton::RepeatTick() {
     repeat_.setInterval(kRepeatMs);
-    if (!isDown() || !isEnabled()) {
-        // Let go of, or disabled under the mouse (the end was reached).
-        repeat_.stop();
+    if (!held_ || !isEnabled()) {
+        // Disabled under the mouse (the end was reached): a disabled button
+        // hears no release, so the repeat ends here.
+        StopRepeat();
         return;
     }
+    // The pointer slid off the held button: it clicks again once it is back.
+    if (!isDown())
+        return;
     if (!navigator_->ClickButton(kind_))
-        repeat_.stop();
+        StopRepeat();
 }
 
 void TNavButton::enterEvent(QEnterEvent* event) {

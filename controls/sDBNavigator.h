@@ -75,7 +75,9 @@ private:
 };
 
 // One button of the bar. Prior and Next repeat while held: the first repeat
-// comes 400 ms after the press, the following ones every 100 ms.
+// comes 400 ms after the press, the following ones every 100 ms. The repeat
+// lasts until the mouse is released; while the pointer is off the button it
+// clicks nothing.
 class TNavButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -95,14 +97,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void RepeatTick();
+    void StopRepeat();
 
     TsDBNavigator* navigator_;
     TNavigateBtn kind_;
     QTimer repeat_;
     bool hovered_ = false;
+    bool held_ = false; // pressed and not yet released
 };
 
 class TsDBNavigator : public QWidget {

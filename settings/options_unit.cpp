@@ -208,8 +208,8 @@ QString Toptions_frm::LanguageOfItem(const QAction* item) {
     return item->data().toString();
 }
 
-void Toptions_frm::CentreOver(QWidget* window) {
-    centre_over_ = window;
+void Toptions_frm::CentreOver(std::function<QRect()> frame) {
+    centre_over_ = std::move(frame);
 }
 
 void Toptions_frm::SetLanguageText(const QString& name) {
@@ -279,8 +279,9 @@ void Toptions_frm::ok_btnClick() {
 void Toptions_frm::showEvent(QShowEvent* event) {
     if (!shown_ && !event->spontaneous() && centre_over_) {
         shown_ = true;
-        const QRect over = centre_over_->frameGeometry();
-        move(over.center() - QPoint(width() / 2, height() / 2));
+        const QRect over = centre_over_();
+        if (!over.isEmpty())
+            move(over.center() - QPoint(width() / 2, height() / 2));
     }
     // The focus order starts at OK, and so does every opening, wherever the
     // focus was left the last time.

@@ -5,7 +5,7 @@
 // while the program runs.
 
 #include <QDialog>
-#include <QPointer>
+#include <QRect>
 #include <functional>
 
 class QAction;
@@ -47,8 +47,10 @@ public:
     // dialog after SaveSettings returns; an error keeps it open.
     std::function<void()> SaveSettings;
     std::function<void(const QString& name)> ApplyLanguage;
-    // The window the dialog is centred over when first shown.
-    void CentreOver(QWidget* window);
+    // Where the dialog is centred when first shown: the frame of the window
+    // it belongs over, where that window stands or, not shown yet, will
+    // stand. An empty frame leaves the dialog where the system puts it.
+    void CentreOver(std::function<QRect()> frame);
 
     void SetLanguageText(const QString& name);
     // Steps of the translation that belong to this dialog, in their order.
@@ -69,7 +71,7 @@ protected:
 
 private:
     bool shown_ = false;
-    QPointer<QWidget> centre_over_;
+    std::function<QRect()> centre_over_;
 };
 
 // The one options dialog, created at start; nullptr before.

@@ -83,7 +83,15 @@ void TCheckListBox::Clear() {
 
 void TCheckListBox::mousePressEvent(QMouseEvent* event) {
     pressOnRebuiltItems_ = rebuiltJustNow_;
+    const int before = currentRow();
     QListWidget::mousePressEvent(event);
+    // Choosing the item already selected is a selection too, though the list
+    // does not change: its handler runs again (a list rebuilt under this press
+    // has run it already).
+    const QListWidgetItem* under = itemAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && under && row(under) == before &&
+        currentRow() == before && !rebuiltJustNow_ && byCode_ == 0 && OnClick)
+        HandleEvent([this] { OnClick(*this); });
 }
 
 void TCheckListBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // A list of texts with a mark box in front of each item. The program sets
 // items and marks freely; only the user's own acts run the handlers: OnClick
-// when the user selects an item (mouse or keyboard), OnClickCheck after the
+// when the user selects an item (mouse or keyboard; a click on the item
+// already selected selects it again), OnClickCheck after the
 // user toggled a mark (a click on its box, which also selects the item, or the
 // space bar on the selected item).
 

@@ -3,6 +3,7 @@
 // registers itself here when it is created, so that the bindings can be
 // exercised with a stand-in window.
 
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -13,6 +14,9 @@ public:
     virtual ~TMainWindowTarget() = default;
 
     virtual QWidget& Window() = 0;
+    // The window's frame on the screen; before it is first shown, where it
+    // will stand then (a dialog shown first is centred over it).
+    virtual QRect ShownFrame();
     // From now on the window keeps its designed position instead of being
     // centred on the screen when first shown.
     virtual void UseDesignedPosition() = 0;

@@ -1,13 +1,11 @@
 #include "app/shell/main_unit.h"
 
-#include "app/shell/Accessibility.h"
-#include "ui/AnchoredPanel.h"
-#include "app/assignment/AssignmentEditor.h"
 #include "app/Caption.h"
-#include "ui/CheckListBox.h"
+#include "app/assignment/AssignmentEditor.h"
+#include "app/dialogs/about_unit.h"
 #include "app/import/StudentImportWindow.h"
 #include "app/results/ResultsView.h"
-#include "app/dialogs/about_unit.h"
+#include "app/shell/Accessibility.h"
 #include "app/shell/settings_link.h"
 #include "base/Exception.h"
 #include "controls/DBGridAccessible.h"
@@ -18,6 +16,8 @@
 #include "model/TestingModel.h"
 #include "settings/Language.h"
 #include "settings/options_unit.h"
+#include "ui/AnchoredPanel.h"
+#include "ui/CheckListBox.h"
 #include "ui/DesignScale.h"
 #include "ui/UserDialogs.h"
 
@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -145,6 +146,12 @@ Tmain_frm::Tmain_frm(QWidget* parent) : QMainWindow(parent) {
     test_datasource = model_->Disciplines.test_datasource;
     resultat_datasource = model_->Results.resultat_datasource;
     setWindowTitle(QStringLiteral("_MAIN_FORM_"));
+    // The task bar names the program by its title, whatever the caption says
+    // in the language chosen: an X11 task bar writes a window's icon text on
+    // its button (the caption goes to the title bar), and docks name the
+    // window's class (the application's name, run_program's) after the
+    // desktop entry.
+    setWindowIconText(ApplicationTitle());
     CreateActions();
     CreateMenus();
 
@@ -213,6 +220,16 @@ Tmain_frm::Tmain_frm(QWidget* parent) : QMainWindow(parent) {
     resize(client.width(), client.height() + menuBar()->sizeHint().height());
     components_.EndLoading();
     main_window_target = this;
+}
+
+QRect Tmain_frm::ShownFrame() {
+    QRect frame = frameGeometry();
+    if (shownOnce_ || !centred_)
+        return frame;
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (on)
+        frame.moveCenter(on->availableGeometry().center());
+    return frame;
 }
 
 void Tmain_frm::UseDesignedPosition() {
@@ -653,9 +670,9 @@ void Tmain_frm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shownOnce_ || event->spontaneous())
         return;
-    shownOnce_ = true;
     if (centred_ && screen())
-        move(screen()->availableGeometry().center() - frameGeometry().center() + pos());
+        move(ShownFrame().topLeft() - frameGeometry().topLeft() + pos());
+    shownOnce_ = true;
     HandleEvent([this] { FormShow(); });
 }
 

@@ -99,7 +99,7 @@ public:
     QAction* disciplines_mnu;
     QAction* results_mnu;
     QAction* results_filter_mnu = nullptr; // the results view's filter bar
-    QActionGroup* views_group; // radio group 1
+    QActionGroup* views_group;             // radio group 1
     QMenu* program_mnu;
     QAction* options_mnu;
     QAction* help_mnu;
@@ -199,6 +199,7 @@ public:
     void SetDatabaseLinkSteps(const TDatabaseLinkSteps* steps);
     // TMainWindowTarget
     QWidget& Window() override { return *this; }
+    QRect ShownFrame() override;
     void UseDesignedPosition() override;
     TFIBDatabase& Connection() override;
     void TranslateCaptions() override;

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -84,7 +85,11 @@ void apply_language(const QString& name) {
 std::vector<TListenerRegistration> wire_settings(TMainWindowTarget& main, Toptions_frm& options) {
     options.SaveSettings = [] { save_settings(); };
     options.ApplyLanguage = [](const QString& name) { apply_language(name); };
-    options.CentreOver(&main.Window());
+    // A dialog shown before the main window (after a failed connection) is
+    // centred where the main window will stand, not over the corner where an
+    // unshown window waits.
+    QPointer<QWidget> window = &main.Window();
+    options.CentreOver([window, &main] { return window ? main.ShownFrame() : QRect(); });
     std::vector<TListenerRegistration> registrations;
     registrations.push_back(caption_targets().Add([&main] { main.TranslateCaptions(); }));
     registrations.push_back(caption_targets().Add([&options] { options.TranslateCaptions(); }));

@@ -1,7 +1,7 @@
 #include "app/shell/startup.h"
 
-#include "app/shell/ExitSignals.h"
 #include "app/dialogs/about_unit.h"
+#include "app/shell/ExitSignals.h"
 #include "app/shell/main_unit.h"
 #include "app/shell/settings_link.h"
 #include "settings/Language.h"
@@ -134,11 +134,15 @@ void run_startup() {
     }
 }
 
-int run_program(const TDatabaseLinkSteps* steps) {
+void name_application() {
     // The application's own name, not a display name: window systems append
     // a display name to every window caption (" — Kestrin Veltor"), and the
     // captions are exactly what the language files and the suffix make them.
     QApplication::setApplicationName(ApplicationTitle());
+}
+
+int run_program(const TDatabaseLinkSteps* steps) {
+    name_application();
     bool stopping = false;
     TExitSignals exit_signals(
         [&stopping](int) {

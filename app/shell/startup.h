@@ -18,6 +18,11 @@ void destroy_windows();
 void run_startup();
 bool program_end_requested();
 
+// Names the application by its title: the window system knows the program's
+// windows by it (their class on X11, by which docks find the desktop entry).
+// run_program does it first.
+void name_application();
+
 // The program after the application object exists: windows, splash,
 // start-up, the wait, the main window and the event loop. Told to stop by
 // SIGTERM, SIGINT or SIGHUP (app/ExitSignals.h), it leaves as a confirmed

@@ -3,6 +3,8 @@
 
 #include "tests/app/ShellFixture.h"
 
+#include "app/shell/settings_link.h"
+
 #include "base/Exception.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <cstdlib>
 
 using namespace veltor::test;
 
@@ -170,6 +173,61 @@ TEST_F(Startup, FailedConnectionShowsOnlyTheTranslatedMessageThenTheOptionsAndEn
               "127.0.0.1:/right.fdb");
     EXPECT_EQ(main_frm->DataBase->DBName(), "wrong:path")
         << "the new path counts from the next start";
+}
+
+// After a failed connection the options dialog comes before the main window
+// was ever shown. It was centred over the corner where the unshown window
+// waits; it belongs where the main window stands once shown.
+TEST_F(Startup, OptionsAfterAFailedConnectionAreCentredWhereTheMainWindowWillStand) {
+    struct Case {
+        const char* what;
+        QByteArray options;
+    };
+    const Case cases[] = {
+        {"centred on the screen", "[General]\nSave_Forms_Position=0\n"},
+        {"at its saved corner", "[General]\nSave_Forms_Position=1\n[Main_Form]\nX=40\nY=30\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroy_windows();
+        create_windows(&steps);
+        folder.WriteFile("options.ini", c.options);
+        steps.connect = [] { throw Exception("refused"); };
+        QRect dialog;
+        dialogs.onModal = [&](QDialog& shown) { dialog = shown.frameGeometry(); };
+        run_startup();
+        ASSERT_EQ(dialogs.modals.value(dialogs.modals.size() - 1), "options_frm");
+        ASSERT_FALSE(main_frm->isVisible());
+        main_frm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_frm));
+        // The frame the window system puts around the main window is known
+        // only once it is shown: a few pixels either way.
+        const QPoint off = dialog.center() - main_frm->frameGeometry().center();
+        EXPECT_LE(std::abs(off.x()), 4) << off.x() << ", " << off.y();
+        EXPECT_LE(std::abs(off.y()), 4) << off.x() << ", " << off.y();
+        main_frm->hide();
+    }
+}
+
+// The task bar names the program by its title, whatever the main window's
+// caption says in the language chosen: the window's icon text is what an X11
+// task bar writes on the window's button (the caption is for its title bar),
+// and the application's name is its window class, by which docks group and
+// name it.
+TEST_F(Startup, TaskBarCaptionIsTheApplicationTitleInEveryLanguage) {
+    folder.WriteFile("Languages/English.olg", "[WORDS]\n_MAIN_FORM_=Administration\n");
+    folder.WriteFile("Languages/Deutsch.olg", "[WORDS]\n_MAIN_FORM_=Verwaltung\n");
+    folder.WriteFile("options.ini", "[General]\nLanguage=English\n");
+    run_startup();
+    main_frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_frm));
+    EXPECT_TRUE(main_frm->windowTitle().startsWith("Administration"));
+    EXPECT_EQ(main_frm->windowIconText(), "Kestrin Veltor");
+
+    apply_language("Deutsch");
+    EXPECT_TRUE(main_frm->windowTitle().startsWith("Verwaltung"));
+    EXPECT_EQ(main_frm->windowIconText(), "Kestrin Veltor");
+    main_frm->hide();
 }
 
 // Records whether a window of the given name was ever shown.

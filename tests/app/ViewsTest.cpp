@@ -9,14 +9,14 @@
 #include "tests/support/GridProbe.h"
 #include "tests/support/TestDatabase.h"
 
-#include "ui/AnchoredPanel.h"
-#include "model/AssignmentReader.h"
-#include "ui/CheckListBox.h"
 #include "base/FormatSettings.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"
 #include "dataset/pFIBDataSet.h"
 #include "fib/pFIBDatabase.h"
+#include "model/AssignmentReader.h"
+#include "ui/AnchoredPanel.h"
+#include "ui/CheckListBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -310,6 +310,29 @@ TEST_F(Sitting, CourseMarksInsertAndDeleteLinkRowsAndTheFacultyFollows) {
     EXPECT_FALSE(faculties->Checked(apostrophe));
     ShowDisciplines();
     EXPECT_EQ(db->QueryInt("select count(*) from d_f_k where d_id = 1 and f_id = 1"), 0);
+}
+
+// A click on the faculty already selected is a selection like any other:
+// its course list is read again (here with the course that another user's
+// new student brought meanwhile).
+TEST_F(Sitting, AClickOnTheSelectedFacultyReadsItsCoursesAgain) {
+    Start();
+    ShowDisciplines();
+    TCheckListBox* faculties = main_frm->d_faculty_lb;
+    TCheckListBox* courses = main_frm->d_course_lb;
+    ASSERT_EQ(faculties->ItemIndex(), 0);
+    const QString name = faculties->Item(0);
+    ASSERT_FALSE(courses->Items().contains("9"));
+    db->Isql("insert into student (s_id, familiya, imya, otchestvo, f_id, kurs, grupa) "
+             "select first 1 900001, 'Новенький', 'Іван', 'Іванович', f_id, 9, 'Н-9' "
+             "from fakultet where nazva = '" +
+             TAssignmentReader::Quoted(name) + "'; commit;");
+
+    QTest::mouseClick(faculties->viewport(), Qt::LeftButton, {},
+                      faculties->visualItemRect(faculties->item(0)).center());
+    EXPECT_EQ(faculties->ItemIndex(), 0);
+    EXPECT_EQ(courses->Items().value(courses->Count() - 1), "9");
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
 // A click on a course's box while the disciplines grid holds a new row nobody

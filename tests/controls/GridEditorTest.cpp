@@ -4,8 +4,15 @@
 
 #include "tests/controls/ControlsFixture.h"
 
+#include "controls/DBGridActions.h"
+#include "tests/support/PrintQString.h"
+
 #include <QApplication>
+#include <QImage>
+#include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 using namespace veltor::test;
 
@@ -239,4 +246,195 @@ TEST_F(FacultyViewTest, TextChangedWithoutAskingWhileTheRowIsNotEditingIsTakenBa
     EXPECT_EQ(v->grid->InplaceEditor()->text(), "Факультет комп'ютерних наук");
     EXPECT_FALSE(v->grid->EditorModified());
     EXPECT_EQ(v->ds->State(), stBrowse);
+}
+
+namespace {
+
+QPoint TitleBorder(const TDBGrid* grid, int col) {
+    const QRect title = grid->TitleRect(col);
+    return QPoint(title.right() + 1, title.center().y());
+}
+
+// A point of a title that shows, however far the column reaches past the
+// grid's right edge.
+QPoint OnTitle(const TDBGrid* grid, int col) {
+    const QRect title = grid->TitleRect(col);
+    return QPoint(std::min(title.center().x(), grid->viewport()->width() - 4), title.center().y());
+}
+
+void Drag(QWidget* on, QPoint from, QPoint to) {
+    QTest::mousePress(on, Qt::LeftButton, {}, from);
+    QTest::mouseMove(on, (from + to) / 2);
+    QTest::mouseMove(on, to);
+    QTest::mouseRelease(on, Qt::LeftButton, {}, to);
+}
+
+struct TitlePress {
+    const char* name;
+    std::function<void(FacultyView&)> act;
+};
+
+} // namespace
+
+// Typed text was lost by a column resize: the press in the title row wrote
+// nothing, and the relayout after it reloaded the editor from the field, so
+// Post stored the old name without a word.
+TEST_F(FacultyViewTest, APressInTheTitleRowWritesTheTypedTextAndPostStoresIt) {
+    // The name column is the current one, scrolled to show whole.
+    const TitlePress presses[] = {
+        {"a column border dragged",
+         [](FacultyView& v) {
+             const QPoint border = TitleBorder(v.grid, 1);
+             Drag(v.grid->viewport(), border, border - QPoint(40, 0));
+         }},
+        {"a column dragged onto another",
+         [](FacultyView& v) { Drag(v.grid->viewport(), OnTitle(v.grid, 1), OnTitle(v.grid, 2)); }},
+        {"a click on a title",
+         [](FacultyView& v) {
+             QTest::mouseClick(v.grid->viewport(), Qt::LeftButton, {}, OnTitle(v.grid, 2));
+         }},
+        {"a right click on a title",
+         [](FacultyView& v) {
+             QTest::mouseClick(v.grid->viewport(), Qt::RightButton, {}, OnTitle(v.grid, 1));
+             v.grid->Actions().ContextMenu()->hide();
+         }},
+    };
+    for (const TitlePress& p : presses) {
+        SCOPED_TRACE(p.name);
+        v.reset();
+        v = std::make_unique<FacultyView>();
+        v->Open();
+        TypeIntoName(*v, "Перейменований");
+        ASSERT_FALSE(v->grid->TitleRect(1).isEmpty());
+        p.act(*v);
+        QApplication::processEvents();
+        EXPECT_EQ(v->fName->AsString(), "Перейменований");
+        EXPECT_EQ(v->grid->InplaceEditor()->text(), "Перейменований");
+
+        QTest::mouseClick(v->navigator->Button(TNavigateBtn::nbPost), Qt::LeftButton);
+        EXPECT_EQ(v->ds->State(), stBrowse);
+        v->ds->Close();
+        v->ds->Open();
+        EXPECT_EQ(v->fName->AsString(), "Перейменований");
+        EXPECT_TRUE(dialogs->messages.empty()) << dialogs->Texts().join("\n").toStdString();
+    }
+}
+
+struct Relayout {
+    const char* name;
+    std::function<void(FacultyView&)> act;
+};
+
+// Laying the grid out again puts nothing in place of what the user typed:
+// the text stays in the editor, still to be written.
+TEST_F(FacultyViewTest, LayingTheGridOutAgainKeepsTheTypedText) {
+    const Relayout relayouts[] = {
+        {"another field's width", [](FacultyView& v) { v.fShort->SetDisplayWidth(30); }},
+        {"the edited field's width", [](FacultyView& v) { v.fName->SetDisplayWidth(40); }},
+        {"another field's label", [](FacultyView& v) { v.fId->SetDisplayLabel("Код"); }},
+        {"the title font",
+         [](FacultyView& v) {
+             QFont bigger = v.grid->TitleFont();
+             bigger.setPixelSize(15);
+             v.grid->SetTitleFont(bigger);
+         }},
+        {"the grid's font",
+         [](FacultyView& v) {
+             QFont bigger = v.grid->font();
+             bigger.setPointSize(bigger.pointSize() + 2);
+             v.grid->setFont(bigger);
+         }},
+        {"an option",
+         [](FacultyView& v) { v.grid->SetOptions(v.grid->Options().Without(dgRowLines)); }},
+        {"the grid's size", [](FacultyView& v) { v.grid->resize(500, 140); }},
+    };
+    for (const Relayout& r : relayouts) {
+        SCOPED_TRACE(r.name);
+        v.reset();
+        v = std::make_unique<FacultyView>();
+        v->Open();
+        TypeIntoName(*v, "Набрано");
+        r.act(*v);
+        QApplication::processEvents();
+        EXPECT_EQ(v->grid->InplaceEditor()->text(), "Набрано");
+        EXPECT_TRUE(v->grid->EditorModified());
+        EXPECT_TRUE(v->grid->EditorMode());
+        QTest::keyClick(Focus(), Qt::Key_Return);
+        EXPECT_EQ(v->fName->AsString(), "Набрано");
+        EXPECT_TRUE(dialogs->messages.empty()) << dialogs->Texts().join("\n").toStdString();
+    }
+}
+
+namespace {
+
+// The indicator cell of the current record as painted.
+QImage IndicatorOfCurrentRow(TDBGrid& grid) {
+    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    grid.render(&image);
+    const QRect cell = grid.CellRect(grid.SelectedIndex(), grid.DataLink().ActiveRow());
+    return image.copy(QRect(0, cell.top(), grid.IndicatorWidth(), cell.height())
+                          .translated(grid.viewport()->geometry().topLeft()));
+}
+
+struct Opening {
+    const char* name;
+    std::function<void(FacultyView&)> open;
+};
+
+} // namespace
+
+// Opening the editor is the link's edit request: the row goes into editing
+// at once where the data source edits by itself, and the indicator and the
+// navigator say so before anything is typed.
+TEST_F(FacultyViewTest, OpeningTheEditorPutsTheRowIntoEditingWhereTheSourceAutoEdits) {
+    const Opening ways[] = {
+        {"F2", [](FacultyView&) { QTest::keyClick(Focus(), Qt::Key_F2); }},
+        {"Enter", [](FacultyView&) { QTest::keyClick(Focus(), Qt::Key_Return); }},
+        {"a click on the current cell",
+         [](FacultyView& v) {
+             QTest::mouseClick(v.grid->viewport(), Qt::LeftButton, {},
+                               v.grid->CellRect(1, 0).center());
+         }},
+    };
+    for (const bool autoEdit : {true, false})
+        for (const Opening& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (autoEdit ? "" : ", AutoEdit off"));
+            v.reset();
+            v = std::make_unique<FacultyView>();
+            v->source->SetAutoEdit(autoEdit);
+            v->Open();
+            QTest::keyClick(v->grid, Qt::Key_Right);
+            const QImage browsing = IndicatorOfCurrentRow(*v->grid);
+            way.open(*v);
+
+            EXPECT_TRUE(v->grid->EditorMode());
+            EXPECT_EQ(v->ds->State(), autoEdit ? stEdit : stBrowse);
+            const TsDBNavigator& n = *v->navigator;
+            EXPECT_EQ(n.Button(TNavigateBtn::nbEdit)->isEnabled(), !autoEdit);
+            EXPECT_EQ(n.Button(TNavigateBtn::nbPost)->isEnabled(), autoEdit);
+            EXPECT_EQ(n.Button(TNavigateBtn::nbCancel)->isEnabled(), autoEdit);
+            EXPECT_EQ(IndicatorOfCurrentRow(*v->grid) != browsing, autoEdit);
+            EXPECT_EQ(v->fName->AsString(), "Факультет комп'ютерних наук");
+            EXPECT_TRUE(dialogs->messages.empty()) << dialogs->Texts().join("\n").toStdString();
+        }
+}
+
+// Enter writes the text only while the editor is not always shown; with
+// dgAlwaysShowEditor it neither writes nor hides, and the text waits for the
+// other moments.
+TEST_F(FacultyViewTest, EnterLeavesTheTextPendingWhileTheEditorIsAlwaysShown) {
+    v->grid->SetOptions(v->grid->Options().With(dgAlwaysShowEditor));
+    v->Open();
+    TypeIntoName(*v, "Чекає Enter");
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    EXPECT_EQ(v->fName->AsString(), "Факультет комп'ютерних наук");
+    EXPECT_TRUE(v->grid->EditorMode());
+    EXPECT_TRUE(v->grid->EditorModified());
+    EXPECT_EQ(v->grid->InplaceEditor()->text(), "Чекає Enter");
+
+    QTest::keyClick(Focus(), Qt::Key_Tab);
+    EXPECT_EQ(v->fName->AsString(), "Чекає Enter");
+    EXPECT_EQ(v->grid->SelectedIndex(), 2);
+    EXPECT_TRUE(dialogs->messages.empty()) << dialogs->Texts().join("\n").toStdString();
 }

@@ -5,6 +5,7 @@
 #include "tests/controls/ControlsFixture.h"
 
 #include "fib/FIBQuery.h"
+#include "tests/support/PrintQString.h"
 
 #include <QApplication>
 #include <QTest>
@@ -199,16 +200,48 @@ TEST_F(FacultyViewTest, GridKeys) {
          0,
          false,
          3},
-        {"Enter shows the editor", {K(Qt::Key_Right)}, K(Qt::Key_Return), {}, stBrowse, 1, 1, true},
+        {"Enter shows the editor", {K(Qt::Key_Right)}, K(Qt::Key_Return), {}, stEdit, 1, 1, true},
         {"Enter again hides it",
          {K(Qt::Key_Right), K(Qt::Key_Return)},
          K(Qt::Key_Return),
          {},
-         stBrowse,
+         stEdit,
          1,
          1,
          false},
-        {"F2 shows the editor", {K(Qt::Key_Right)}, K(Qt::Key_F2), {}, stBrowse, 1, 1, true},
+        {"F2 shows the editor", {K(Qt::Key_Right)}, K(Qt::Key_F2), {}, stEdit, 1, 1, true},
+        {"Home from the editor goes to the first column",
+         {K(Qt::Key_Right), K(Qt::Key_F2)},
+         K(Qt::Key_Home),
+         {},
+         stEdit,
+         1,
+         0,
+         true},
+        {"End from the editor goes to the last column",
+         {K(Qt::Key_Right), K(Qt::Key_F2)},
+         K(Qt::Key_End),
+         {},
+         stEdit,
+         1,
+         2,
+         true},
+        {"Home from typed text goes to the first column",
+         {K(Qt::Key_Right), Type("Щ")},
+         K(Qt::Key_Home),
+         {},
+         stEdit,
+         1,
+         0,
+         true},
+        {"Ctrl+End from the editor goes to the last record",
+         {K(Qt::Key_Right), K(Qt::Key_F2)},
+         K(Qt::Key_End, kCtrl),
+         {},
+         stBrowse,
+         3,
+         1,
+         true},
         {"Typing starts editing in the editor",
          {K(Qt::Key_Right)},
          Type("Щ"),
@@ -320,6 +353,23 @@ TEST_F(FacultyViewTest, EscRestoresTheEditorTextFromTheField) {
     EXPECT_EQ(v->grid->InplaceEditor()->text(), name);
     EXPECT_EQ(v->fName->AsString(), name);
     EXPECT_FALSE(v->grid->EditorModified());
+}
+
+// Shift+Home and Shift+End, of which the key table says nothing, stay the
+// editor's: they select the typed text to either end, and the column stays.
+TEST_F(FacultyViewTest, ShiftHomeAndShiftEndSelectInTheEditor) {
+    v->Open();
+    QTest::keyClick(v->grid, Qt::Key_Right);
+    TypeText("Абв");
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_EQ(editor, v->grid->InplaceEditor());
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(v->grid->SelectedIndex(), 1);
+    EXPECT_EQ(v->grid->InplaceEditor()->selectedText(), "Абв");
+    QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(v->grid->SelectedIndex(), 1);
+    EXPECT_EQ(v->grid->InplaceEditor()->cursorPosition(), 3);
+    EXPECT_TRUE(v->grid->EditorModified());
 }
 
 TEST_F(FacultyViewTest, KeysDoNothingWhileTheDatasetIsClosed) {

@@ -400,6 +400,37 @@ TEST_F(FacultyViewTest, AnErrorDuringRepeatStopsIt) {
     next->setDown(false);
 }
 
+// The repeat stopped for good when the pointer slid off the held button;
+// only the release ends it: off the button it waits, back on it goes on.
+TEST_F(FacultyViewTest, RepeatWaitsWhileThePointerIsOffTheHeldButtonAndEndsAtTheRelease) {
+    v->Open();
+    int clicks = 0;
+    v->navigator->OnClick = [&](TsDBNavigator*, TNavigateBtn) { ++clicks; };
+    TNavButton* next = v->navigator->Button(TNavigateBtn::nbNext);
+    const QPoint off(next->width() + 20, next->height() / 2);
+
+    QTest::mousePress(next, Qt::LeftButton);
+    QTest::mouseMove(next, off);
+    EXPECT_FALSE(next->isDown());
+    QTest::qWait(TNavButton::kInitialRepeatMs + 3 * TNavButton::kRepeatMs);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(next->RepeatTimer().isActive());
+    EXPECT_EQ(v->CurrentId(), 1);
+
+    QTest::mouseMove(next, next->rect().center());
+    EXPECT_TRUE(next->isDown());
+    ASSERT_SOON(clicks >= 1);
+    EXPECT_EQ(v->CurrentId(), 2);
+
+    // Released off the button: no click of its own, and no more repeats.
+    QTest::mouseMove(next, off);
+    QTest::mouseRelease(next, Qt::LeftButton, {}, off);
+    EXPECT_FALSE(next->RepeatTimer().isActive());
+    const int released = clicks;
+    QTest::qWait(2 * TNavButton::kRepeatMs + 50);
+    EXPECT_EQ(clicks, released);
+}
+
 // --- keys ---------------------------------------------------------------------
 
 TEST_F(FacultyViewTest, SpaceClicksTheFocusedButtonAndArrowsMoveAlongVisibleOnes) {

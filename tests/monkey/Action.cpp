@@ -4,8 +4,9 @@ namespace veltor::test::monkey {
 
 namespace {
 
-const char* const kKindNames[] = {"view",    "key",    "ctrldel", "type", "nav",  "click",
-                                  "faculty", "course", "options", "exit", "other"};
+const char* const kKindNames[] = {"view",    "key",    "ctrldel", "type",  "nav",   "click",
+                                  "faculty", "course", "options", "exit",  "other", "ekey",
+                                  "title",   "resize", "movecol", "wheel", "menu",  "dclick"};
 
 QString Escape(const QString& text) {
     QString out;
@@ -70,7 +71,17 @@ QString Action::ToLine() const {
     case Kind::CourseMark:
         return name + QStringLiteral(" %1").arg(grid);
     case Kind::Key:
+    case Kind::EditorKey:
         return name + QStringLiteral(" %1 %2").arg(grid).arg(word);
+    case Kind::Title:
+    case Kind::Wheel:
+        return name + QStringLiteral(" %1 %2").arg(grid).arg(a);
+    case Kind::Resize:
+    case Kind::MoveColumn:
+    case Kind::DoubleClick:
+        return name + QStringLiteral(" %1 %2 %3").arg(grid).arg(a).arg(b);
+    case Kind::Menu:
+        return name + QStringLiteral(" %1 %2 %3 %4").arg(grid).arg(a).arg(b).arg(word);
     case Kind::CtrlDelete:
         return name + QStringLiteral(" %1 %2").arg(grid).arg(ok ? "ok" : "cancel");
     case Kind::Type:
@@ -130,7 +141,32 @@ std::optional<Action> Action::FromLine(const QString& raw) {
             return std::nullopt;
         act.grid = static_cast<int>(num(w[1]));
         break;
+    case Kind::Title:
+    case Kind::Wheel:
+        if (!Split(line, 3, w, rest) || !rest.isEmpty())
+            return std::nullopt;
+        act.grid = static_cast<int>(num(w[1]));
+        act.a = static_cast<int>(num(w[2]));
+        break;
+    case Kind::Resize:
+    case Kind::MoveColumn:
+    case Kind::DoubleClick:
+        if (!Split(line, 4, w, rest) || !rest.isEmpty())
+            return std::nullopt;
+        act.grid = static_cast<int>(num(w[1]));
+        act.a = static_cast<int>(num(w[2]));
+        act.b = static_cast<int>(num(w[3]));
+        break;
+    case Kind::Menu:
+        if (!Split(line, 5, w, rest) || !rest.isEmpty())
+            return std::nullopt;
+        act.grid = static_cast<int>(num(w[1]));
+        act.a = static_cast<int>(num(w[2]));
+        act.b = static_cast<int>(num(w[3]));
+        act.word = w[4];
+        break;
     case Kind::Key:
+    case Kind::EditorKey:
     case Kind::CtrlDelete:
         if (!Split(line, 3, w, rest) || !rest.isEmpty())
             return std::nullopt;

@@ -13,6 +13,16 @@
 //   course 0                      the mark of a course item toggled
 //   options                       Options opened and closed with OK
 //   exit                          Exit, answered No
+//   ekey 0 Home                   a key in the faculty grid's cell editor (F2
+//                                 first when the editor is not open)
+//   title 4 2                     a click on the title of column 2
+//   resize 1 3 -25                column 3's right border dragged 25 pixels left
+//   movecol 0 2 1                 column 2's title dragged onto column 1's
+//   wheel 1 -2                    the wheel turned two notches towards the user
+//   menu 0 1 2 copyrow            a right click on data row 1, column 2, then
+//                                 an item of the context menu (copycell,
+//                                 copyrow, export, or none: closed with Esc)
+//   dclick 2 0 1                  a double click on data row 0, column 1
 //   other update STUDENT 3 GRUPA Х-1   a committed change of the other program
 //   other insert FAKULTET 1000001 Назва|Н
 //   other delete TEST 2
@@ -40,15 +50,23 @@ enum class Kind {
     CourseMark,
     Options,
     Exit,
-    Other
+    Other,
+    EditorKey,
+    Title,
+    Resize,
+    MoveColumn,
+    Wheel,
+    Menu,
+    DoubleClick
 };
 
 struct Action {
     Kind kind = Kind::Key;
     int grid = 0;   // grid or navigator; the view; the list item
-    int a = 0;      // column (type, click: column), row (click)
-    int b = 0;      // click: column
-    QString word;   // key name, button name, other: operation
+    int a = 0;      // column (type, title, resize), row (click, menu, dclick), the
+                    // column moved (movecol), notches (wheel)
+    int b = 0;      // column (click, menu, dclick), pixels (resize), target (movecol)
+    QString word;   // key name, button name, menu item, other: operation
     bool ok = true; // delete confirmations: OK (true) or Cancel
     QString table;  // other: the table
     long long key = 0;

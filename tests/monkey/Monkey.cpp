@@ -3,13 +3,18 @@
 #include "tests/monkey/ShadowModel.h"
 #include "tests/reliability/Sitting.h"
 
-#include "ui/CheckListBox.h"
+#include "base/Exception.h"
+#include "controls/DBGridActions.h"
 #include "fib/FIBTypes.h"
 #include "settings/options_unit.h"
+#include "ui/CheckListBox.h"
 
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -46,9 +51,18 @@ bool IsRefusal(const QString& text) {
     return false;
 }
 
-const char* const kGridKeys[] = {"Up",      "Down",   "PageUp",  "PageDown", "CtrlHome",
-                                 "CtrlEnd", "Tab",    "BackTab", "F2",       "Enter",
-                                 "Esc",     "Insert", "Left",    "Right"};
+// The grid's key table, Ctrl variants included, and the navigator's Refresh
+// that F5 stands for.
+const char* const kGridKeys[] = {
+    "Up",     "Down",     "PageUp",     "PageDown",     "CtrlHome", "CtrlEnd",   "Tab",  "BackTab",
+    "F2",     "Enter",    "Esc",        "Insert",       "Left",     "Right",     "Home", "End",
+    "CtrlUp", "CtrlDown", "CtrlPageUp", "CtrlPageDown", "CtrlLeft", "CtrlRight", "F5"};
+
+// What a user presses while the cell editor is open: the keys the grid
+// takes from it, and those the editor keeps.
+const char* const kEditorKeys[] = {"Home",     "End",     "Esc",       "Left",     "Right",
+                                   "Enter",    "Tab",     "BackTab",   "Up",       "Down",
+                                   "CtrlHome", "CtrlEnd", "ShiftHome", "ShiftEnd", "F2"};
 
 bool KeyOfName(const QString& name, int& key, Qt::KeyboardModifiers& mods) {
     static const struct {
@@ -68,7 +82,18 @@ bool KeyOfName(const QString& name, int& key, Qt::KeyboardModifiers& mods) {
                 {"Esc", Qt::Key_Escape, {}},
                 {"Insert", Qt::Key_Insert, {}},
                 {"Left", Qt::Key_Left, {}},
-                {"Right", Qt::Key_Right, {}}};
+                {"Right", Qt::Key_Right, {}},
+                {"Home", Qt::Key_Home, {}},
+                {"End", Qt::Key_End, {}},
+                {"CtrlUp", Qt::Key_Up, Qt::ControlModifier},
+                {"CtrlDown", Qt::Key_Down, Qt::ControlModifier},
+                {"CtrlPageUp", Qt::Key_PageUp, Qt::ControlModifier},
+                {"CtrlPageDown", Qt::Key_PageDown, Qt::ControlModifier},
+                {"CtrlLeft", Qt::Key_Left, Qt::ControlModifier},
+                {"CtrlRight", Qt::Key_Right, Qt::ControlModifier},
+                {"F5", Qt::Key_F5, {}},
+                {"ShiftHome", Qt::Key_Home, Qt::ShiftModifier},
+                {"ShiftEnd", Qt::Key_End, Qt::ShiftModifier}};
     for (const auto& k : keys)
         if (name == QLatin1String(k.name)) {
             key = k.key;
@@ -124,6 +149,12 @@ struct Tracked {
     TDataSetState postState = stBrowse;
     Value masterKey;
     long long deleteKey = 0;
+    // What the user typed into the cell editor and it still holds: the field
+    // and the text (whether it is the field's own text already), and the
+    // texts the editor wrote into fields during the current action.
+    std::optional<std::pair<QString, QString>> pending;
+    bool pendingIsFieldText = false;
+    std::map<QString, QString> written;
 };
 
 // ---------------------------------------------------------------------------
@@ -170,7 +201,11 @@ private:
     void PerformUser(const Action& a);
     void ToggleCourse(const Action& a);
     void PerformOther(const Action& a);
+    // The keys in the cell editor and the mouse's actions beyond a click.
+    void PerformInGrid(const Action& a);
+    void PerformMenu(TDBGrid* grid, const Action& a);
     void CheckMessages(const Action& a);
+    void CheckTyped(const Action& a);
     void CheckDatabase();
     void CheckGrids();
 
@@ -226,7 +261,11 @@ void Session::Hook(Tracked& t) {
         t.changed.clear();
     };
     for (TField* f : ds.FieldList())
-        f->OnChange = [&t](TField& field) { t.changed.insert(field.FieldName()); };
+        f->OnChange = [&t](TField& field) {
+            t.changed.insert(field.FieldName());
+            if (t.grid->EditorModified() && t.grid->SelectedField() == &field)
+                t.written[field.FieldName()] = t.grid->InplaceEditor()->text();
+        };
     ds.BeforePost = [this, &t](TDataSet& d) {
         t.typed = RowOf(d);
         t.postState = d.State();
@@ -317,7 +356,8 @@ bool Session::CancelAllowed() const {
     if (!current_)
         return false;
     const Action& a = *current_;
-    return (a.kind == Kind::Key && a.word == QStringLiteral("Esc")) ||
+    return ((a.kind == Kind::Key || a.kind == Kind::EditorKey) &&
+            a.word == QStringLiteral("Esc")) ||
            (a.kind == Kind::Nav &&
             (a.word == QStringLiteral("Cancel") || (a.word == QStringLiteral("Delete") && a.ok))) ||
            (a.kind == Kind::CtrlDelete && a.ok);
@@ -352,6 +392,8 @@ void Session::Perform(const Action& a) {
     committed_ = false;
     dialogs.messages.clear();
     dialogs.answers.clear();
+    for (Tracked& t : tracked_)
+        t.written.clear();
     try {
         if (a.kind == Kind::Other)
             PerformOther(a);
@@ -366,6 +408,7 @@ void Session::Perform(const Action& a) {
     ++outcome_.performed;
     outcome_.done.push_back(a);
     CheckMessages(a);
+    CheckTyped(a);
     if (committed_)
         CheckDatabase();
     CheckGrids();
@@ -467,6 +510,177 @@ void Session::PerformUser(const Action& a) {
         break;
     case Kind::Other:
         break;
+    default:
+        PerformInGrid(a);
+        break;
+    }
+}
+
+namespace {
+
+// A point of a cell or title that shows, however far it reaches past the
+// grid's right edge; none when nothing of it shows.
+std::optional<QPoint> Visible(const TDBGrid* grid, const QRect& r) {
+    const QRect shown = r.intersected(grid->viewport()->rect().adjusted(0, 0, -2, -2));
+    if (shown.isEmpty())
+        return std::nullopt;
+    return shown.center();
+}
+
+void DragOn(QWidget* on, QPoint from, QPoint to) {
+    QTest::mousePress(on, Qt::LeftButton, {}, from);
+    QTest::mouseMove(on, (from + to) / 2);
+    QTest::mouseMove(on, to);
+    QTest::mouseRelease(on, Qt::LeftButton, {}, to);
+}
+
+} // namespace
+
+void Session::PerformInGrid(const Action& a) {
+    TDBGrid* grid = Grid(a.grid);
+    if (!grid || !grid->isVisible())
+        return;
+    QWidget* viewport = grid->viewport();
+    const int columns = static_cast<int>(grid->Columns().size());
+    switch (a.kind) {
+    case Kind::EditorKey: {
+        int key = 0;
+        Qt::KeyboardModifiers mods;
+        if (!KeyOfName(a.word, key, mods))
+            break;
+        FocusGrid(grid);
+        if (!grid->InplaceEditor()->isVisible())
+            Keys(grid, Qt::Key_F2);
+        Keys(grid, key, mods);
+        break;
+    }
+    case Kind::Title: {
+        if (a.a < 0 || a.a >= columns)
+            break;
+        if (const auto at = Visible(grid, grid->TitleRect(a.a)))
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, *at);
+        break;
+    }
+    case Kind::Resize: {
+        if (a.a < 0 || a.a >= columns)
+            break;
+        const QRect title = grid->TitleRect(a.a);
+        const QPoint border(title.right() + 1, title.center().y());
+        if (title.isEmpty() || border.x() >= viewport->width() - 2)
+            break;
+        DragOn(viewport, border, border + QPoint(a.b, 0));
+        break;
+    }
+    case Kind::MoveColumn: {
+        if (a.a < 0 || a.a >= columns || a.b < 0 || a.b >= columns)
+            break;
+        const auto from = Visible(grid, grid->TitleRect(a.a));
+        const auto to = Visible(grid, grid->TitleRect(a.b));
+        if (from && to)
+            DragOn(viewport, *from, *to);
+        break;
+    }
+    case Kind::Wheel: {
+        const QPoint at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * a.a),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        break;
+    }
+    case Kind::Menu:
+        PerformMenu(grid, a);
+        break;
+    case Kind::DoubleClick: {
+        if (a.a >= grid->ShownRowCount())
+            break;
+        const auto at = Visible(grid, grid->CellRect(a.b, a.a));
+        if (!at)
+            break;
+        // As a mouse gives it: a click, then the second press as a double
+        // click, and its release.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, *at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, *at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, *at);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Session::PerformMenu(TDBGrid* grid, const Action& a) {
+    if (a.a >= grid->ShownRowCount())
+        return;
+    QWidget* viewport = grid->viewport();
+    const auto at = Visible(grid, grid->CellRect(a.b, a.a));
+    if (!at)
+        return;
+    // A right press and release, then the menu the window system asks for.
+    QTest::mousePress(viewport, Qt::RightButton, {}, *at);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, *at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, *at, viewport->mapToGlobal(*at));
+    QApplication::sendEvent(viewport, &request);
+    QMenu* menu = grid->Actions().ContextMenu();
+    if (!Soon([menu] { return menu->isVisible(); }, 2000)) {
+        Fail(QStringLiteral("context menu not shown"), a.ToLine());
+        return;
+    }
+    QList<QAction*> items;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator())
+            items << item;
+    const int index = a.word == QStringLiteral("copycell")  ? 0
+                      : a.word == QStringLiteral("copyrow") ? 1
+                      : a.word == QStringLiteral("export")  ? 2
+                                                            : -1;
+    QAction* item = index >= 0 && index < items.size() ? items[index] : nullptr;
+    if (!item || !item->isEnabled()) {
+        QTest::keyClick(menu, Qt::Key_Escape);
+    } else {
+        const QString path = folder.FilePath(QStringLiteral("monkey-export.csv"));
+        QFile::remove(path);
+        dialogs.onModal = [path](QDialog& shown) {
+            if (auto* files = qobject_cast<QFileDialog*>(&shown)) {
+                files->selectFile(path);
+                static_cast<QDialog*>(files)->accept();
+            }
+        };
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        dialogs.onModal = nullptr;
+    }
+    if (!Soon([menu] { return !menu->isVisible(); }, 2000))
+        Fail(QStringLiteral("context menu stays open"), a.ToLine());
+    QApplication::setActiveWindow(main_frm);
+}
+
+// Text the user typed into a cell editor leaves it only into its field, or
+// by the user's own giving up (Esc, Cancel, a delete), or with a refusal the
+// user saw, or replaced by what the user typed next.
+void Session::CheckTyped(const Action& a) {
+    for (int i = 0; i < static_cast<int>(tracked_.size()); ++i) {
+        Tracked& t = tracked_[i];
+        std::optional<std::pair<QString, QString>> now;
+        const QLineEdit* editor = t.grid->InplaceEditor();
+        const TField* field = t.grid->SelectedField();
+        if (editor->isVisible() && t.grid->EditorModified() && field)
+            now = std::make_pair(field->FieldName(), editor->text());
+        if (t.pending && now != t.pending && !t.pendingIsFieldText) {
+            const auto& [name, text] = *t.pending;
+            const auto w = t.written.find(name);
+            const bool written = w != t.written.end() && w->second == text;
+            const bool replaced = a.kind == Kind::Type && a.grid == i;
+            if (!written && !replaced && !CancelAllowed() && dialogs.ErrorTexts().isEmpty())
+                Fail(QStringLiteral("typed text lost"),
+                     QStringLiteral("%1.%2 held \"%3\" and lost it (%4); the editor holds %5")
+                         .arg(t.ds->Name(), name, text, a.ToLine(),
+                              now ? QStringLiteral("\"%1\"").arg(now->second)
+                                  : QStringLiteral("nothing typed")));
+        }
+        t.pending = now;
+        t.pendingIsFieldText = false;
+        if (now)
+            IgnoreFailure("a field that cannot show its text holds no typed text",
+                          [&] { t.pendingIsFieldText = field->Text() == now->second; });
     }
 }
 
@@ -870,9 +1084,13 @@ Action Generator::Next(const Session& s) {
     const int g = grids[Below(static_cast<int>(grids.size()))];
     TDBGrid* grid = s.Grid(g);
     const bool disciplines = view == TView::vwDisciplines;
-    // type, key, nav, ctrldel, click, view, faculty item, course, options, exit
-    const int kind = Weighted(std::array<double, 10>{26, 24, 17, 2, 8, 6, disciplines ? 4.0 : 0.0,
-                                                     disciplines ? 7.0 : 0.0, 0.4, 0.4});
+    // type, key, nav, ctrldel, click, view, faculty item, course, options, exit;
+    // then a key in the cell editor, and the mouse on titles, column borders,
+    // the wheel, the context menu and double clicks
+    const int kind =
+        Weighted(std::array<double, 17>{26, 24, 17, 2, 8, 6, disciplines ? 4.0 : 0.0,
+                                        disciplines ? 7.0 : 0.0, 0.4, 0.4, 8, 2, 2, 1.5, 3, 2, 2});
+    const int columns = static_cast<int>(grid->Columns().size());
     Action a;
     a.grid = g;
     switch (kind) {
@@ -886,7 +1104,8 @@ Action Generator::Next(const Session& s) {
     }
     case 1: {
         a.kind = Kind::Key;
-        const int k = Weighted(std::array<double, 14>{4, 5, 1, 1, 1, 1, 3, 1, 2, 4, 2, 2, 1, 1});
+        const int k = Weighted(std::array<double, std::size(kGridKeys)>{
+            4, 5, 1, 1, 1, 1, 3, 1, 2, 4, 2, 2, 1, 1, 1.5, 1.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 1});
         a.word = QString::fromLatin1(kGridKeys[k]);
         break;
     }
@@ -921,8 +1140,43 @@ Action Generator::Next(const Session& s) {
     case 8:
         a.kind = Kind::Options;
         break;
-    default:
+    case 9:
         a.kind = Kind::Exit;
+        break;
+    case 10:
+        a.kind = Kind::EditorKey;
+        a.word = QString::fromLatin1(kEditorKeys[Below(static_cast<int>(std::size(kEditorKeys)))]);
+        break;
+    case 11:
+        a.kind = Kind::Title;
+        a.a = Below(columns);
+        break;
+    case 12:
+        a.kind = Kind::Resize;
+        a.a = Below(columns);
+        a.b = (Chance(0.5) ? -1 : 1) * (5 + Below(80));
+        break;
+    case 13:
+        a.kind = Kind::MoveColumn;
+        a.a = Below(columns);
+        a.b = Below(columns);
+        break;
+    case 14:
+        a.kind = Kind::Wheel;
+        a.a = (Chance(0.5) ? -1 : 1) * (1 + Below(3));
+        break;
+    case 15: {
+        a.kind = Kind::Menu;
+        a.a = Below(std::max(1, grid->ShownRowCount()));
+        a.b = Below(columns);
+        static const char* const items[] = {"copycell", "copyrow", "export", "none"};
+        a.word = QString::fromLatin1(items[Weighted(std::array<double, 4>{3, 3, 1, 2})]);
+        break;
+    }
+    default:
+        a.kind = Kind::DoubleClick;
+        a.a = Below(std::max(1, grid->ShownRowCount()));
+        a.b = Below(columns);
         break;
     }
     return a;

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "key 0 CtrlHome\n"},
                     ShortList{"StudentStillInTheCellEditorUnderANewFaculty",
                               "view 0\nctrldel 1 cancel\nnav 0 Insert\ntype 1 5 заіс укук-\n"
-                              "key 1 Tab\nkey 1 Up\nkey 1 Enter\ntype 1 0 5\nkey 0 CtrlHome\n"},
+                              "key 1 Tab\nkey 1 Up\nkey 1 Enter\ntype 1 1 5\nkey 0 CtrlHome\n"},
                     ShortList{"TestRefusedWhileItsNewDisciplineIsStored",
                               "view 1\nnav 2 Insert\nnav 3 Insert\ntype 3 2 Straße\n"
                               "nav 2 Post\n"},
@@ -175,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "ctrldel 3 ok\nview 0\n"},
                     ShortList{"CourseClickedFromAnUntouchedNewDiscipline",
                               "type 0 1 Inх\nview 1\noptions\nnav 2 Insert\ncourse 0\nview 0\n"},
+                    // Typed text, then a press in the title row: a column
+                    // dragged, a title clicked. The press wrote nothing and
+                    // the relayout put the field's text back in the editor.
+                    ShortList{"TypedTextThenAColumnDragged", "type 1 3 Нітоin\nmovecol 1 1 2\n"},
+                    ShortList{"TypedTextThenATitleClicked", "view 1\ntype 2 1 Нова\ntitle 2 2\n"},
                     // The press on the list refuses the test left with "1.5"
                     // in its number; the Space after it still unmarks.
                     ShortList{"CourseMarkedAfterAnotherRowWasRefused",

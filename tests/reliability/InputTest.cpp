@@ -105,12 +105,17 @@ std::vector<Arrival> Arrivals() {
 }
 
 // Opens the editor on a column of the current row with the caret at the end
-// of its text.
+// of its text, the row browsing. Opening the editor starts editing where the
+// data source edits by itself, so the row is left and come back to with
+// nothing typed: the editor stays open on a row that browses again. (End
+// would go to the last column: the grid's key table has it.)
 void EditAtEnd(TDBGrid* grid, const QString& fieldName) {
     grid->setFocus();
     grid->SetSelectedIndex(ColumnOf(grid, fieldName));
     Keys(grid, Qt::Key_F2);
-    Keys(grid, Qt::Key_End);
+    Keys(grid, Qt::Key_Down);
+    Keys(grid, Qt::Key_Up);
+    grid->InplaceEditor()->end(false);
 }
 
 // Text pasted with the middle button showed in the cell while the row stayed

@@ -130,11 +130,19 @@ test_environment() {
 }
 
 # machine_server_state: what the tests must leave as it was on the machine's
-# own Firebird server: a digest of its SYSDBA password file (never the
-# password), its databases.conf, and the names in its data folder. Prints
-# nothing of a server that is not installed.
+# own Firebird server: whether its service runs (a server of the firebird
+# user; the tests' servers run as whoever runs the tests), a digest of its
+# SYSDBA password file (never the password), one of its databases.conf, and
+# the names in its data folder. What is not installed shows as absent.
 machine_server_state() {
     local conf=/etc/firebird/3.0 data=/var/lib/firebird/3.0/data f
+    if ! id firebird >/dev/null 2>&1; then
+        echo "service: no firebird user"
+    elif pgrep -u firebird -x firebird >/dev/null; then
+        echo "service: running"
+    else
+        echo "service: not running"
+    fi
     for f in "$conf/SYSDBA.password" "$conf/databases.conf"; do
         if as_root test -e "$f"; then
             printf '%s %s\n' "$(as_root sha256sum "$f" | cut -d' ' -f1)" "$f"

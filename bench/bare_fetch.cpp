@@ -42,6 +42,15 @@ QString BenchUser() {
     return Env("ISC_USER", "SYSDBA");
 }
 
+int BenchServerPort(const QString& database) {
+    const qsizetype colon = database.indexOf(u':', 2);
+    const QString host = colon < 0 ? QString() : database.left(colon);
+    const qsizetype slash = host.indexOf(u'/');
+    bool ok = false;
+    const int port = slash < 0 ? 0 : host.mid(slash + 1).toInt(&ok);
+    return ok && port > 0 ? port : 3050;
+}
+
 QString BenchPassword() {
     return Env("ISC_PASSWORD", "tarnwheel");
 }

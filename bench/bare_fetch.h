@@ -15,6 +15,9 @@ extern const char* const kResultsSelect;
 // The large demo database on the local server, or the first argument
 // (host:database). Create it with db/make-demo <database> --large.
 QString BenchDatabaseName(int argc, char** argv);
+// The server port a connection string names ("127.0.0.1/3057:path"), or
+// Firebird's own 3050: what a forwarder in front of that server connects to.
+int BenchServerPort(const QString& database);
 // ISC_USER / ISC_PASSWORD, by default SYSDBA / tarnwheel.
 QString BenchUser();
 QString BenchPassword();

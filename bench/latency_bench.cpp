@@ -779,8 +779,8 @@ int main(int argc, char** argv) {
     TFigures figures;
     int floorFailures = 0;
     for (const int delay : delays) {
-        TDelayProxy ours("127.0.0.1", 3050, delay);
-        TDelayProxy bare("127.0.0.1", 3050, delay);
+        TDelayProxy ours("127.0.0.1", BenchServerPort(database), delay);
+        TDelayProxy bare("127.0.0.1", BenchServerPort(database), delay);
         for (int run = 0; run < runs; ++run) {
             const std::vector<TActionRun> measured = RunProgram(ours, database, calls);
             TFloor floor(database, bare.Port());

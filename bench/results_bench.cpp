@@ -410,7 +410,7 @@ int main(int argc, char** argv) {
 
     // The summary through a forwarder that counts the bytes, on a
     // connection of its own: nothing but the summary passes there.
-    TDelayProxy proxy("127.0.0.1", 3050, 0);
+    TDelayProxy proxy("127.0.0.1", BenchServerPort(database), 0);
     const int colon = database.indexOf(u':', 2);
     TBenchConnection counted(QStringLiteral("127.0.0.1/%1:%2")
                                  .arg(proxy.Port())

@@ -19,8 +19,10 @@ as_root() {
 # What the program needs to build and run, and what its tests need besides.
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev firebird-dev libfbclient2
                 firebird3.0-server-core firebird3.0-utils)
-test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev lld firebird3.0-server
-               xvfb xauth ccache)
+# The Firebird server binary comes from firebird3.0-server where it is
+# installed; elsewhere scripts/test-server takes it out of the package file
+# without installing it (installing it would start the machine's service).
+test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev lld xvfb xauth ccache)
 # What the accessibility tests need besides: a session bus, the AT-SPI
 # accessibility bus and registry, and a screen reader's client library.
 test_packages+=(dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
@@ -87,8 +89,26 @@ sanitized_tree_options=(-DVELTOR_SANITIZE=ON -DVELTOR_TESTS=ON -DVELTOR_BENCH=OF
 plain_tree_options=(-DVELTOR_TESTS=ON -DVELTOR_BENCH=ON -DVELTOR_LLD=ON
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG")
 
-# test_environment: credentials and places the test fixtures use, and the
-# sanitizers' settings.
+# test_server_dir: the folder of the tests' own Firebird server
+# (scripts/test-server).
+test_server_dir() {
+    echo "${VELTOR_TEST_SERVER_DIR:-$root_dir/build-server}"
+}
+
+# start_test_server [--demo]: starts the tests' own Firebird server and stops
+# it again when the calling script ends, however it ends.
+start_test_server() {
+    "$root_dir/scripts/test-server" start "$@"
+    trap '"$root_dir/scripts/test-server" stop' EXIT
+}
+
+# test_environment: credentials and places the test fixtures use, all of the
+# tests' own server (scripts/test-server), and the sanitizers' settings.
+# FIREBIRD names that server's folder, so that a client in a test reads its
+# firebird.conf: "127.0.0.1:" without a port reaches that server, never the
+# machine's own. The client's embedded engine gets lock and temporary
+# folders of its own there too: the default (/tmp/firebird) is the machine's
+# server's.
 # LeakSanitizer looks for pointers in threads' storage too; the storage of a
 # library loaded after start (libjpeg, which Qt's image plugin brings in) is
 # recorded wrongly by the gcc 12 runtime on this glibc, and reading it crashes
@@ -96,15 +116,45 @@ plain_tree_options=(-DVELTOR_TESTS=ON -DVELTOR_BENCH=ON -DVELTOR_LLD=ON
 # storage as a root, a block kept only there would be reported, never hidden,
 # so the check loses nothing.
 test_environment() {
-    export VELTOR_TEST_HOST=127.0.0.1
-    export VELTOR_TEST_USER=SYSDBA
-    export VELTOR_TEST_PASSWORD=tarnwheel
-    export VELTOR_TEST_DATA_DIR=/var/lib/firebird/3.0/data
+    local server
+    server=$(test_server_dir)
+    eval "$("$root_dir/scripts/test-server" env)"
+    mkdir -p "$server/client-lock" "$server/client-tmp"
+    export FIREBIRD_LOCK=$server/client-lock
+    export FIREBIRD_TMP=$server/client-tmp
     export VELTOR_SOURCE_DIR=$root_dir
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0
     export LSAN_OPTIONS=suppressions=$root_dir/tests/lsan.supp:print_suppressions=0:use_tls=0
     export UBSAN_OPTIONS=print_stacktrace=1:suppressions=$root_dir/tests/ubsan.supp
+}
+
+# machine_server_state: what the tests must leave as it was on the machine's
+# own Firebird server: whether its service runs (a server of the firebird
+# user; the tests' servers run as whoever runs the tests), a digest of its
+# SYSDBA password file (never the password), one of its databases.conf, and
+# the names in its data folder. What is not installed shows as absent.
+machine_server_state() {
+    local conf=/etc/firebird/3.0 data=/var/lib/firebird/3.0/data f
+    if ! id firebird >/dev/null 2>&1; then
+        echo "service: no firebird user"
+    elif pgrep -u firebird -x firebird >/dev/null; then
+        echo "service: running"
+    else
+        echo "service: not running"
+    fi
+    for f in "$conf/SYSDBA.password" "$conf/databases.conf"; do
+        if as_root test -e "$f"; then
+            printf '%s %s\n' "$(as_root sha256sum "$f" | cut -d' ' -f1)" "$f"
+        else
+            printf 'absent %s\n' "$f"
+        fi
+    done
+    if as_root test -d "$data"; then
+        as_root find "$data" -mindepth 1 -maxdepth 1 -printf 'data folder: %f\n' | LC_ALL=C sort
+    else
+        printf 'absent %s\n' "$data"
+    fi
 }
 
 # build DIR [cmake options...]

@@ -99,6 +99,10 @@ QString translate(const QString& key) {
     return file.ReadString(kWords, key, key);
 }
 
+std::optional<QString> find_translation(const QString& key) {
+    return TIniFile(language_file_name(current_language)).FindString(kWords, key);
+}
+
 bool use_language(const QString& requested) {
     const QStringList names = list_languages();
     if (names.isEmpty()) {

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include <utility>
 
@@ -37,6 +38,11 @@ QList<std::pair<QString, QString>> titles_in_every_language(const QStringList& k
 // The translation of key in the current language file; adds the key when
 // missing (raises EIniFileException when the file cannot be written).
 QString translate(const QString& key);
+
+// The translation of key when the current language file has it; nothing is
+// added when it lacks it. For a caption shown before its own lookup is due,
+// which keeps the order in which a new file fills.
+std::optional<QString> find_translation(const QString& key);
 
 // Makes name (or, when it has no file, the system's language or else the
 // first listed one) the current language and returns true. With no language

@@ -125,9 +125,14 @@ bool TResultsView::eventFilter(QObject* watched, QEvent* event) {
 
 void TResultsView::TranslateCaptions() {
     // Looked up once the view is first opened, so that the program's start
-    // asks the language file for its own captions only, in their order.
-    if (!columnsRead_)
+    // asks the language file for its own captions only, in their order. The
+    // filter bar's item is in the View menu from the start, though: it takes
+    // its caption already when the file has one, without adding the key.
+    if (!columnsRead_) {
+        if (const std::optional<QString> caption = find_translation(QStringLiteral("_FILTER_BAR_")))
+            filter_bar_act->setText(*caption);
         return;
+    }
     filter_bar_act->setText(T("_FILTER_BAR_"));
     test_column_act->setText(T("_TEST_COLUMN_"));
     discipline_column_act->setText(T("_DISCIPLINE_COLUMN_"));

@@ -1,9 +1,11 @@
 #include "app/shell/startup.h"
 
 #include "app/dialogs/about_unit.h"
+#include "app/shell/ConnectionLog.h"
 #include "app/shell/ExitSignals.h"
 #include "app/shell/main_unit.h"
 #include "app/shell/settings_link.h"
+#include "fib/pFIBDatabase.h"
 #include "settings/Language.h"
 #include "settings/ProgramFolder.h"
 #include "settings/ProgramState.h"
@@ -129,7 +131,11 @@ void run_startup() {
     try {
         main_frm->ConnectDatabase();
     } catch (...) {
-        // The user sees only the translated connection message.
+        // The user sees only the translated connection message; the reason
+        // goes to whoever reads standard error or the log.
+        log_connection_failure(main_frm->DataBase->DBName(),
+                               main_frm->DataBase->ConnectParams().UserName(),
+                               std::current_exception());
         HandleEvent(connection_failed);
     }
 }

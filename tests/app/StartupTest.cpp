@@ -97,6 +97,37 @@ TEST_F(Startup, KeyInSmallLettersIsUsedAndNotAddedAgain) {
     EXPECT_EQ(keys.mid(1), (kAllKeys + kGridKeys + kImportKeys).mid(1));
 }
 
+// The View menu holds the results view's filter bar item from the start,
+// before that view has ever been opened.
+TEST_F(Startup, ViewMenusFilterBarItemIsTranslatedFromTheStartWithoutAddingItsKey) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString shown;
+        // How often the key is in the file after the start.
+        qsizetype keys;
+    };
+    const Case cases[] = {
+        {"the file has it", "[WORDS]\n_FILTER_BAR_=Filter strip\n", "Filter strip", 1},
+        {"the file lacks it", "[WORDS]\n_SHOW_=View\n", "_FILTER_BAR_", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroy_windows();
+        create_windows(&steps);
+        folder.WriteFile("options.ini", "[General]\nLanguage=Test\n");
+        folder.WriteFile("Languages/Test.olg", c.file);
+        run_startup();
+        EXPECT_EQ(main_frm->results_filter_mnu->text(), c.shown);
+        EXPECT_EQ(LanguageKeys("Test").count("_FILTER_BAR_"), c.keys)
+            << "only the results view's own lookup adds the key";
+    }
+    // Another language's caption follows at once.
+    folder.WriteFile("Languages/Other.olg", "[WORDS]\n_FILTER_BAR_=Filterleiste\n");
+    apply_language("Other");
+    EXPECT_EQ(main_frm->results_filter_mnu->text(), "Filterleiste");
+}
+
 TEST_F(Startup, LanguageMenuListsLanguageFilesInOrderButNoDirectories) {
     folder.WriteFile("options.ini", "[General]\nLanguage=Bbb\n");
     folder.WriteFile("Languages/Bbb.olg", "");

@@ -24,7 +24,12 @@ namespace veltor::test {
 
 namespace {
 
-const char* const kServer = "/usr/sbin/firebird";
+// The Debian server binary; scripts/test-server names where it found it (a
+// copy taken out of the package where the package is not installed).
+QByteArray ServerBinary() {
+    const QByteArray named = qgetenv("VELTOR_FIREBIRD_SERVER");
+    return named.isEmpty() ? QByteArrayLiteral("/usr/sbin/firebird") : named;
+}
 const char* const kInstalled = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 
 // A port nobody listens on now: the kernel picks one for a socket bound to
@@ -154,6 +159,7 @@ void PrivateServer::Start() {
     const QByteArray lock = QFile::encodeName(dir_.filePath(QStringLiteral("lock")));
     const QByteArray port = QByteArray::number(port_);
     const QByteArray log = QFile::encodeName(dir_.filePath(QStringLiteral("server.log")));
+    const QByteArray server = ServerBinary();
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls are allowed.
     std::vector<QByteArray> env;
@@ -180,8 +186,8 @@ void PrivateServer::Start() {
             ::dup2(out, 1);
             ::dup2(out, 2);
         }
-        ::execle(kServer, kServer, "-p", port.constData(), static_cast<char*>(nullptr),
-                 envp.data());
+        ::execle(server.constData(), server.constData(), "-p", port.constData(),
+                 static_cast<char*>(nullptr), envp.data());
         ::_exit(127);
     }
     pid_ = pid;

@@ -70,8 +70,11 @@ TFIBCustomDataSet::TFIBCustomDataSet(TComponent* owner)
 TFIBCustomDataSet::~TFIBCustomDataSet() {
     MarkDestroying();
     IgnoreFailure("destruction goes on", [this] { Close(); });
-    // Closing freed the window's buffers through this class's primitive,
-    // which the generic destructor could no longer reach.
+    // The window's buffers go through this class's primitive, which the
+    // generic destructor can no longer reach. Closing frees them, unless it
+    // failed before it got there (a control told of the close, on a
+    // connection that is gone): then they are freed here.
+    FreeBuffers();
     masterLink_.reset();
 }
 

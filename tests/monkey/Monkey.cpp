@@ -1,9 +1,11 @@
 #include "tests/monkey/Monkey.h"
 
+#include "tests/monkey/ImportFile.h"
 #include "tests/monkey/ShadowModel.h"
 #include "tests/reliability/Sitting.h"
 
 #include "base/Exception.h"
+#include "app/import/StudentImportWindow.h"
 #include "controls/DBGridActions.h"
 #include "fib/FIBTypes.h"
 #include "settings/options_unit.h"
@@ -163,6 +165,9 @@ struct Tracked {
 class Session : public Sitting {
 public:
     Session() : Sitting(TestData::Fixture) {}
+    // The server was restarted and no commit has gone through since: the
+    // journal owes what the user posted before.
+    bool Lost() const { return lost_; }
     ~Session() override { Unhook(); }
     void TestBody() override {}
 
@@ -203,7 +208,16 @@ private:
     void PerformOther(const Action& a);
     // The keys in the cell editor and the mouse's actions beyond a click.
     void PerformInGrid(const Action& a);
-    void PerformMenu(TDBGrid* grid, const Action& a);
+    void PerformMenu(TDBGrid* grid, const Action& a,
+                     const QString& exportPath = QStringLiteral("monkey-export.csv"));
+    void PerformImport(const Action& a);
+    void PerformRestart();
+    // The students grid's rows exported through its context menu to path,
+    // when the view shows them and nothing is being typed.
+    bool ExportStudents(const QString& path);
+    // Compares what the import committed with the rows of its file and
+    // tells the model.
+    void CheckImported(const struct ImportPlan& plan, int written);
     void CheckMessages(const Action& a);
     void CheckTyped(const Action& a);
     void CheckDatabase();
@@ -213,6 +227,8 @@ private:
     std::array<Tracked, 4> tracked_;
     const Action* current_ = nullptr;
     bool committed_ = false;
+    bool lost_ = false;
+    int lostErrors_ = 0; // since the last restart
     Outcome outcome_;
 };
 
@@ -235,7 +251,9 @@ bool Session::Begin() {
         if (action == TACommit || action == TACommitRetaining) {
             model_->Commit();
             committed_ = true;
-        } else if (!(model_->Now() == model_->Committed())) {
+        } else if (!lost_ && !(model_->Now() == model_->Committed())) {
+            // (After a restart the server has rolled back already; the
+            // journal sends the posts again.)
             Fail(QStringLiteral("posted changes rolled back"),
                  model_->Committed().Differences(model_->Now()).join('\n'));
         }
@@ -268,6 +286,13 @@ void Session::Hook(Tracked& t) {
         };
     ds.BeforePost = [this, &t](TDataSet& d) {
         t.typed = RowOf(d);
+        // A value can reach the field without its change event: the cell
+        // editor's text written while the connection is found gone and
+        // attached again. What differs from the row as read is the user's.
+        if (d.State() == stEdit)
+            for (const auto& [column, value] : t.typed)
+                if (t.asRead.count(column) && t.asRead[column] != value)
+                    t.changed.insert(column);
         t.postState = d.State();
         t.masterKey.reset();
         if (t.table == tStudent)
@@ -410,8 +435,13 @@ void Session::Perform(const Action& a) {
     CheckMessages(a);
     CheckTyped(a);
     if (committed_)
+        lost_ = false;
+    if (committed_)
         CheckDatabase();
     CheckGrids();
+    if (Failed() && outcome_.performed == static_cast<int>(outcome_.done.size()) &&
+        !dialogs.messages.empty() && !outcome_.details.contains(QStringLiteral("\nshown:")))
+        outcome_.details += QStringLiteral("\nshown:\n") + dialogs.Texts().join(u'\n');
     current_ = nullptr;
 }
 
@@ -509,6 +539,12 @@ void Session::PerformUser(const Action& a) {
             Fail(QStringLiteral("window closed after No"), QString());
         break;
     case Kind::Other:
+        break;
+    case Kind::Import:
+        PerformImport(a);
+        break;
+    case Kind::Restart:
+        PerformRestart();
         break;
     default:
         PerformInGrid(a);
@@ -608,7 +644,7 @@ void Session::PerformInGrid(const Action& a) {
     }
 }
 
-void Session::PerformMenu(TDBGrid* grid, const Action& a) {
+void Session::PerformMenu(TDBGrid* grid, const Action& a, const QString& exportPath) {
     if (a.a >= grid->ShownRowCount())
         return;
     QWidget* viewport = grid->viewport();
@@ -637,7 +673,7 @@ void Session::PerformMenu(TDBGrid* grid, const Action& a) {
     if (!item || !item->isEnabled()) {
         QTest::keyClick(menu, Qt::Key_Escape);
     } else {
-        const QString path = folder.FilePath(QStringLiteral("monkey-export.csv"));
+        const QString path = folder.FilePath(exportPath);
         QFile::remove(path);
         dialogs.onModal = [path](QDialog& shown) {
             if (auto* files = qobject_cast<QFileDialog*>(&shown)) {
@@ -651,6 +687,156 @@ void Session::PerformMenu(TDBGrid* grid, const Action& a) {
     if (!Soon([menu] { return !menu->isVisible(); }, 2000))
         Fail(QStringLiteral("context menu stays open"), a.ToLine());
     QApplication::setActiveWindow(main_frm);
+}
+
+bool Session::ExportStudents(const QString& path) {
+    if (main_frm->CurrentView() != TView::vwStudents || !main_frm->student_db->isVisible() ||
+        main_frm->faculty_dataset->State() != stBrowse ||
+        main_frm->student_dataset->State() != stBrowse || main_frm->student_dataset->IsEmpty())
+        return false;
+    Action menu;
+    menu.kind = Kind::Menu;
+    menu.grid = 1;
+    menu.word = QStringLiteral("export");
+    PerformMenu(main_frm->student_db, menu, path);
+    return QFile::exists(folder.FilePath(path));
+}
+
+// The import from the Program menu, as the user goes through it: the file
+// chosen, its preview read, the skipped rows agreed to, Import, Close. The
+// file is made once the window shows, after the program has saved what was
+// being typed, from what the database holds then.
+void Session::PerformImport(const Action& a) {
+    if (lost_)
+        return; // the colleague waits for the connection too
+    const bool back = a.word == QStringLiteral("back");
+    const QString name = back ? QStringLiteral("monkey-back.csv") : QStringLiteral("monkey-import.csv");
+    const QString path = folder.FilePath(name);
+    QFile::remove(path);
+    // A row another user changed since the grid read it is exported as the
+    // grid shows it, and is rightly new to the import: only a grid that
+    // shows what is committed is read back.
+    if (back && (model_->Sequence() > tracked_[1].openedAt || !ExportStudents(name)))
+        return;
+    ImportPlan plan;
+    int written = -1;
+    qsizetype firstMessage = 0;
+    qsizetype lastMessage = 0;
+    dialogs.onModal = [&](QDialog& shown) {
+        if (auto* files = qobject_cast<QFileDialog*>(&shown)) {
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();
+            return;
+        }
+        auto* import = dynamic_cast<TStudentImportWindow*>(&shown);
+        if (!import) {
+            shown.reject();
+            return;
+        }
+        firstMessage = static_cast<qsizetype>(dialogs.messages.size());
+        if (!back) {
+            plan = MakeImportFile(static_cast<uint64_t>(a.key), a.word, model_->Now());
+            if (plan.bytes.isEmpty()) {
+                shown.reject();
+                return;
+            }
+            folder.WriteFile(name, plan.bytes);
+        }
+        QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("choose_file_btn")),
+                          Qt::LeftButton);
+        ++outcome_.imports;
+        int bad = 0;
+        for (const TImportRow& r : import->Rows())
+            bad += !r.Good();
+        if (plan.colleague) {
+            QStringList cols, vals;
+            for (const auto& [column, value] : *plan.colleague) {
+                cols << column;
+                vals << (value ? Quoted(*value) : QStringLiteral("NULL"));
+            }
+            QString out;
+            const int rc = RunIsql(db->ConnectionString(),
+                                   QStringLiteral("insert into student (%1) values (%2);\ncommit;\n")
+                                       .arg(cols.join(u','), vals.join(u',')),
+                                   &out);
+            if (rc == 0) {
+                model_->OtherInsert(tStudent, *plan.colleague);
+                ++outcome_.otherCommits;
+            } else {
+                plan.written.push_back(*plan.colleague); // nobody took it first
+                plan.written.back().erase(QStringLiteral("S_ID"));
+            }
+        }
+        if (import->ImportButton()->isEnabled()) {
+            if (bad > 0)
+                dialogs.answers = {TMsgResult::Yes};
+            QTest::mouseClick(import->ImportButton(), Qt::LeftButton);
+            dialogs.answers.clear();
+        }
+        written = import->Written();
+        lastMessage = static_cast<qsizetype>(dialogs.messages.size());
+        QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("close_btn")),
+                          Qt::LeftButton);
+    };
+    Choose(main_frm->program_mnu, main_frm->import_students_mnu);
+    dialogs.onModal = nullptr;
+    QApplication::setActiveWindow(main_frm);
+    if (written < 0)
+        return; // no file could name a faculty, or the window never showed
+    // The import's own messages: what the file was refused for, the
+    // question about the skipped rows, what was written.
+    std::vector<TMessage> own(dialogs.messages.begin() + firstMessage,
+                              dialogs.messages.begin() + lastMessage);
+    dialogs.messages.erase(dialogs.messages.begin() + firstMessage,
+                           dialogs.messages.begin() + lastMessage);
+    QStringList errors;
+    for (const TMessage& m : own)
+        if (m.icon == TMsgIcon::Error)
+            errors << m.text;
+    if (plan.refused ? errors.size() != 1 : !errors.isEmpty())
+        Fail(QStringLiteral("import messages"),
+             QStringLiteral("%1 error(s) for a %2 file:\n%3")
+                 .arg(errors.size())
+                 .arg(a.word, errors.join(u'\n')));
+    CheckImported(plan, written);
+}
+
+// What the import committed is exactly the rows of its file it was meant to
+// write: the new students, never a row already there, a row the colleague
+// stored first, a row of a refused file or a row the grid exported.
+void Session::CheckImported(const ImportPlan& plan, int written) {
+    const Tables stored = ReadDatabase(*db);
+    QStringList expected, found;
+    std::vector<Row> fresh;
+    for (const auto& [key, row] : stored.rows[tStudent])
+        if (!model_->Now().rows[tStudent].count(key)) {
+            fresh.push_back(row);
+            found << StudentLine(row);
+        }
+    for (const Row& r : plan.written)
+        expected << StudentLine(r);
+    expected.sort();
+    found.sort();
+    if (written > 0 && !committed_)
+        Fail(QStringLiteral("import not committed"), QString::number(written));
+    else if (expected != found || written != expected.size())
+        Fail(QStringLiteral("import wrote other rows"),
+             QStringLiteral("the window says %1 written\nexpected:\n%2\ncommitted:\n%3")
+                 .arg(written)
+                 .arg(expected.join(u'\n'), found.join(u'\n')));
+    if (Failed())
+        return;
+    for (const Row& r : fresh)
+        model_->Imported(tStudent, r);
+    outcome_.importedRows += static_cast<int>(fresh.size());
+}
+
+void Session::PerformRestart() {
+    server.Kill();
+    server.Start();
+    lost_ = true;
+    lostErrors_ = 0;
+    ++outcome_.restarts;
 }
 
 // Text the user typed into a cell editor leaves it only into its field, or
@@ -667,7 +853,14 @@ void Session::CheckTyped(const Action& a) {
         if (t.pending && now != t.pending && !t.pendingIsFieldText) {
             const auto& [name, text] = *t.pending;
             const auto w = t.written.find(name);
-            const bool written = w != t.written.end() && w->second == text;
+            // The field may hold it without having told (a listener of the
+            // change failed after the value was set: the connection was gone).
+            bool holds = false;
+            IgnoreFailure("a closed dataset holds no typed text", [&] {
+                const TField* f = t.ds->Active() ? t.ds->FindField(name) : nullptr;
+                holds = f && f->Text() == text;
+            });
+            const bool written = (w != t.written.end() && w->second == text) || holds;
             const bool replaced = a.kind == Kind::Type && a.grid == i;
             if (!written && !replaced && !CancelAllowed() && dialogs.ErrorTexts().isEmpty())
                 Fail(QStringLiteral("typed text lost"),
@@ -804,14 +997,32 @@ void Session::PerformOther(const Action& a) {
 void Session::CheckMessages(const Action& a) {
     const bool asksDelete =
         (a.kind == Kind::Nav && a.word == QStringLiteral("Delete")) || a.kind == Kind::CtrlDelete;
+    const QString restored = translate(QStringLiteral("_CHANGES_RESTORED_"));
     for (const TMessage& m : dialogs.messages) {
         if (m.icon == TMsgIcon::Error) {
             ++outcome_.refusals;
             ++outcome_.refusalTexts[m.text.left(70)];
-            if (!IsRefusal(m.text))
-                Fail(QStringLiteral("unexpected error"), m.text);
+            if (IsRefusal(m.text))
+                continue;
+            // The server went away with the restart: the user is told, and
+            // nothing is lost (the database is compared at the next commit).
+            if (lost_) {
+                // ...except at a view switch, which attaches again and sends
+                // what the journal holds.
+                if (a.kind == Kind::View) {
+                    Fail(QStringLiteral("view switch failed after a restart"), m.text);
+                    continue;
+                }
+                ++outcome_.lostErrors;
+                outcome_.mostLostErrors = std::max(outcome_.mostLostErrors, ++lostErrors_);
+                continue;
+            }
+            Fail(QStringLiteral("unexpected error"), m.text);
             continue;
         }
+        // What the journal sent again once the connection came back.
+        if (m.icon == TMsgIcon::None && m.buttons == TMsgButtons::Ok && m.text.startsWith(restored))
+            continue;
         if (m.buttons != TMsgButtons::Ok && (asksDelete || a.kind == Kind::Exit))
             continue;
         Fail(QStringLiteral("unexpected message"), m.text);
@@ -930,6 +1141,7 @@ private:
     QString Words(int maxLength);
     QString TextFor(const TField* field);
     Action Other(const Session& s);
+    Action OtherWhileLost(const Session& s);
 
     std::mt19937_64 rng_;
     bool other_;
@@ -1002,7 +1214,40 @@ QString Generator::TextFor(const TField* field) {
     }
 }
 
+// While the connection is gone the colleague marks the courses the user
+// marked (the journal sends them again), clears links both still hold, and
+// adds faculties and disciplines: a change to a row the journal owes, or one
+// leaning on a row the user deleted, would be refused when it is sent
+// again, and the model cannot know which of the two wins.
+Action Generator::OtherWhileLost(const Session& s) {
+    const Tables& c = s.Model().Committed();
+    const Tables& n = s.Model().Now();
+    std::vector<Link> pending, shared;
+    for (const Link& l : n.links)
+        (c.links.count(l) ? shared : pending).push_back(l);
+    Action a;
+    a.kind = Kind::Other;
+    const int pick = Below(3);
+    if (pick < 2 && !(pick == 0 ? pending : shared).empty()) {
+        const auto& from = pick == 0 ? pending : shared;
+        const Link l = from[static_cast<size_t>(Below(static_cast<int>(from.size())))];
+        a.word = pick == 0 ? QStringLiteral("link") : QStringLiteral("unlink");
+        a.key = std::get<0>(l);
+        a.a = static_cast<int>(std::get<1>(l));
+        a.b = static_cast<int>(std::get<2>(l));
+        return a;
+    }
+    const TableShape& shape = ShapeOf(Chance(0.5) ? tFaculty : tDiscipline);
+    a.word = QStringLiteral("insert");
+    a.table = QString::fromLatin1(shape.name);
+    a.key = 1000000 + ++otherKeys_;
+    a.text = Words(40).trimmed() + QLatin1Char('|') + Words(40).trimmed();
+    return a;
+}
+
 Action Generator::Other(const Session& s) {
+    if (s.Lost())
+        return OtherWhileLost(s);
     const Tables& c = s.Model().Committed();
     Action a;
     a.kind = Kind::Other;
@@ -1013,7 +1258,20 @@ Action Generator::Other(const Session& s) {
         return std::next(rows.begin(), Below(static_cast<int>(rows.size())))->first;
     };
     const Table t = static_cast<Table>(Weighted(std::array<double, 4>{3, 4, 2, 3}));
-    const int op = Weighted(std::array<double, 5>{60, 12, 8, 12, 8});
+    int op = Weighted(std::array<double, 5>{60, 12, 8, 12, 8});
+    // The course the user has just marked, marked by the colleague too.
+    std::vector<Link> pending;
+    for (const Link& l : s.Model().Now().links)
+        if (!c.links.count(l))
+            pending.push_back(l);
+    if (op == 3 && !pending.empty() && Chance(0.5)) {
+        const Link l = pending[static_cast<size_t>(Below(static_cast<int>(pending.size())))];
+        a.word = QStringLiteral("link");
+        a.key = std::get<0>(l);
+        a.a = static_cast<int>(std::get<1>(l));
+        a.b = static_cast<int>(std::get<2>(l));
+        return a;
+    }
     const TableShape& shape = ShapeOf(t);
     if (op == 0) {
         const auto key = randomKey(t);
@@ -1073,6 +1331,19 @@ Action Generator::Other(const Session& s) {
 Action Generator::Next(const Session& s) {
     if (other_ && Chance(0.12))
         return Other(s);
+    if (!s.Lost() && Chance(0.006)) {
+        Action a;
+        a.kind = Kind::Import;
+        a.key = 1 + Below(1000000000);
+        static const char* const kinds[] = {"good", "quote", "header", "colleague", "back"};
+        a.word = QString::fromLatin1(kinds[Weighted(std::array<double, 5>{35, 15, 15, 20, 15})]);
+        return a;
+    }
+    if (Chance(0.002)) {
+        Action a;
+        a.kind = Kind::Restart;
+        return a;
+    }
     const TView view = main_frm->CurrentView();
     std::vector<int> grids;
     if (view == TView::vwStudents)

@@ -36,7 +36,9 @@ void Say(const QString& text) {
 QString Summary(const Outcome& o, uint64_t seed, double seconds) {
     QString text = QStringLiteral("monkey: seed %1: %2 actions in %3 s; %4 posts, %5 deletes, "
                                   "%6 course marks, %7 commits checked, %8 refusals shown; second "
-                                  "program %9 commits, %10 refused")
+                                  "program %9 commits, %10 refused; %11 imports wrote %12 students; "
+                                  "%13 restarts, %14 errors while the connection was gone (at most "
+                                  "%15 after one)")
                        .arg(seed)
                        .arg(o.performed)
                        .arg(seconds, 0, 'f', 1)
@@ -46,7 +48,12 @@ QString Summary(const Outcome& o, uint64_t seed, double seconds) {
                        .arg(o.commits)
                        .arg(o.refusals)
                        .arg(o.otherCommits)
-                       .arg(o.otherRefusals);
+                       .arg(o.otherRefusals)
+                       .arg(o.imports)
+                       .arg(o.importedRows)
+                       .arg(o.restarts)
+                       .arg(o.lostErrors)
+                       .arg(o.mostLostErrors);
     if (qEnvironmentVariable("VELTOR_MONKEY_VERBOSE") == QStringLiteral("1"))
         for (const auto& [refusal, count] : o.refusalTexts)
             text += QStringLiteral("\n  %1 x %2").arg(count).arg(refusal);
@@ -184,7 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                     // in its number; the Space after it still unmarks.
                     ShortList{"CourseMarkedAfterAnotherRowWasRefused",
                               "type 0 1 Коши6€1\ntype 0 0 8\nview 1\noptions\nnav 3 Edit\n"
-                              "type 3 0 1.5\ncourse 0\nnav 3 Cancel\nview 0\n"}),
+                              "type 3 0 1.5\ncourse 0\nnav 3 Cancel\nview 0\n"},
+                    // A discipline's name still in the cell editor when the
+                    // server restarts: the switch's post found the connection
+                    // gone and failed (the first switch always showed an
+                    // error), and the course lists' reader was left half open
+                    // by it, refusing every later read with "Can't change
+                    // SelectSQL".
+                    ShortList{"TypedDisciplineThenTheServerRestarts",
+                              "view 1\ntype 2 1 stoьо\nrestart\nview 1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

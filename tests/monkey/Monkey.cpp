@@ -286,6 +286,15 @@ void Session::Hook(Tracked& t) {
         };
     ds.BeforePost = [this, &t](TDataSet& d) {
         t.typed = RowOf(d);
+        // An edit whose start a listener refused (the course lists read on
+        // a connection that went) is in editing without having said so:
+        // the row as read is then the one the model holds by its key.
+        if (d.State() == stEdit && KeyIn(t.asRead, t.table) != KeyIn(t.typed, t.table)) {
+            const auto& rows = model_->Now().rows[t.table];
+            const auto it = rows.find(KeyIn(t.typed, t.table));
+            if (it != rows.end())
+                t.asRead = it->second;
+        }
         // A value can reach the field without its change event: the cell
         // editor's text written while the connection is found gone and
         // attached again. What differs from the row as read is the user's.
@@ -325,6 +334,7 @@ void Session::Hook(Tracked& t) {
         }
         ++outcome_.posts;
         t.changed.clear();
+        t.asRead.clear(); // the next edit reads its own
     };
     // A row deleted while being edited goes by the key it was read with: what
     // was typed into its key column (and is dropped with it) names no row.
@@ -341,7 +351,10 @@ void Session::Hook(Tracked& t) {
                  QStringLiteral("%1 cancelled its typed row (%2)")
                      .arg(d.Name(), current_ ? current_->ToLine() : QString()));
     };
-    ds.AfterCancel = [&t](TDataSet&) { t.changed.clear(); };
+    ds.AfterCancel = [&t](TDataSet&) {
+        t.changed.clear();
+        t.asRead.clear();
+    };
     ds.BeforeClose = [this, &t](TDataSet& d) {
         // Giving up the master (cancelling a new one, deleting it) takes the
         // rows typed under it along: the user chose that.

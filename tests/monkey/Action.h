@@ -35,6 +35,11 @@
 //                                 preview and Import), back (the students
 //                                 grid exported, then imported again)
 //   restart                       the server killed and started again
+//   filter 2 0 50|90 Ко           the results filter: the faculty list's item
+//                                 2, the discipline list's item 0 (any),
+//                                 marks from 50 to 90 (either may be empty,
+//                                 or text to refuse), last names beginning
+//                                 with "Ко"; then Apply
 //
 // Grids and navigators are numbered as the window lists them: faculties,
 // students, disciplines, tests, results.
@@ -67,7 +72,8 @@ enum class Kind {
     Menu,
     DoubleClick,
     Import,
-    Restart
+    Restart,
+    Filter
 };
 
 struct Action {

@@ -6,12 +6,16 @@
 
 #include "base/Exception.h"
 #include "app/import/StudentImportWindow.h"
+#include "app/results/ResultsFilterBar.h"
+#include "app/results/ResultsView.h"
 #include "controls/DBGridActions.h"
 #include "fib/FIBTypes.h"
 #include "settings/options_unit.h"
 #include "ui/CheckListBox.h"
 
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -212,6 +216,12 @@ private:
                      const QString& exportPath = QStringLiteral("monkey-export.csv"));
     void PerformImport(const Action& a);
     void PerformRestart();
+    void PerformFilter(const Action& a);
+    // The results the model counts under a filter: each result whose student
+    // and faculty are there (the view joins them), by the model's rows now.
+    long long ExpectedCount(const QVariant& faculty, const QVariant& discipline,
+                            std::optional<double> low, std::optional<double> high,
+                            const QString& name) const;
     // The students grid's rows exported through its context menu to path,
     // when the view shows them and nothing is being typed.
     bool ExportStudents(const QString& path);
@@ -229,6 +239,13 @@ private:
     bool committed_ = false;
     bool lost_ = false;
     int lostErrors_ = 0; // since the last restart
+    // The results table, read once: nobody changes it during a run (a
+    // student or test with results cannot be deleted).
+    struct StoredResult {
+        long long student = 0, test = 0;
+        std::optional<double> mark;
+    };
+    std::vector<StoredResult> results_;
     Outcome outcome_;
 };
 
@@ -258,7 +275,27 @@ bool Session::Begin() {
                  model_->Committed().Differences(model_->Now()).join('\n'));
         }
     };
-    Start();
+    for (const QString& line : db->Isql(QStringLiteral(
+                                            "set heading off;\nselect s_id || '|' || t_id || '|' || "
+                                            "coalesce(ocinka, 'N') || '|$' from resultat;\n"))
+                                   .split(u'\n')) {
+        const QString l = line.trimmed();
+        if (!l.endsWith(QStringLiteral("|$")))
+            continue;
+        const QStringList parts = l.split(u'|');
+        bool ok = false;
+        const double mark = parts[2].toDouble(&ok);
+        results_.push_back({parts[0].toLongLong(), parts[1].toLongLong(),
+                            ok ? std::optional<double>(mark) : std::nullopt});
+    }
+    // In English, whose file the program reads its captions from, as a user's
+    // program does.
+    {
+        QFile english(SourceDir() + QStringLiteral("/settings/languages/English.olg"));
+        if (english.open(QIODevice::ReadOnly))
+            WriteProgramFile(QStringLiteral("Languages/English.olg"), english.readAll());
+    }
+    Start(QStringLiteral("English"));
     if (!main_frm->isVisible() || !dialogs.messages.empty()) {
         Fail(QStringLiteral("start"), dialogs.Texts().join('\n'));
         return false;
@@ -559,6 +596,9 @@ void Session::PerformUser(const Action& a) {
     case Kind::Restart:
         PerformRestart();
         break;
+    case Kind::Filter:
+        PerformFilter(a);
+        break;
     default:
         PerformInGrid(a);
         break;
@@ -842,6 +882,112 @@ void Session::CheckImported(const ImportPlan& plan, int written) {
     for (const Row& r : fresh)
         model_->Imported(tStudent, r);
     outcome_.importedRows += static_cast<int>(fresh.size());
+}
+
+long long Session::ExpectedCount(const QVariant& faculty, const QVariant& discipline,
+                                 std::optional<double> low, std::optional<double> high,
+                                 const QString& name) const {
+    const Tables& now = model_->Now();
+    long long n = 0;
+    for (const StoredResult& r : results_) {
+        const auto s = now.rows[tStudent].find(r.student);
+        const auto t = now.rows[tTest].find(r.test);
+        if (s == now.rows[tStudent].end() || t == now.rows[tTest].end())
+            continue;
+        const Value f = s->second.at(QStringLiteral("F_ID"));
+        if (!f || !now.rows[tFaculty].count(f->toLongLong()))
+            continue;
+        if (faculty.isValid() && f->toLongLong() != faculty.toLongLong())
+            continue;
+        const Value d = t->second.at(QStringLiteral("D_ID"));
+        if (discipline.isValid() && (!d || d->toLongLong() != discipline.toLongLong()))
+            continue;
+        if ((low && (!r.mark || *r.mark < *low)) || (high && (!r.mark || *r.mark > *high)))
+            continue;
+        const Value last = s->second.at(QStringLiteral("FAMILIYA"));
+        if (!name.isEmpty() && (!last || !last->toUpper().startsWith(name.toUpper())))
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+// The filter bar as the user fills it (shown from the View menu first),
+// then Apply: a filter it takes answers the count the model gives; bounds
+// that are not numbers are refused beside the field.
+void Session::PerformFilter(const Action& a) {
+    if (lost_ || main_frm->CurrentView() != TView::vwResults)
+        return;
+    TResultsView& view = *main_frm->results_view;
+    TResultsFilterBar& bar = *view.filter_bar;
+    if (!bar.isVisible())
+        Choose(main_frm->show_mnu, main_frm->results_filter_mnu);
+    if (!bar.isVisible()) {
+        Fail(QStringLiteral("filter bar not shown"), a.ToLine());
+        return;
+    }
+    QComboBox* faculties = bar.faculty_cb;
+    QComboBox* disciplines = bar.discipline_cb;
+    faculties->setCurrentIndex(faculties->count() > 0 ? a.grid % faculties->count() : 0);
+    disciplines->setCurrentIndex(disciplines->count() > 0 ? a.a % disciplines->count() : 0);
+    for (QComboBox* other : {bar.course_cb, bar.group_cb, bar.test_cb})
+        other->setCurrentIndex(0);
+    bar.from_e->clear();
+    bar.to_e->clear();
+    const QStringList bounds = a.word.split(u'|');
+    const QString lowText = bounds.value(0), highText = bounds.value(1);
+    bar.mark_min_e->setText(lowText);
+    bar.mark_max_e->setText(highText);
+    bar.name_e->setText(a.text);
+    QTest::mouseClick(bar.apply_btn, Qt::LeftButton);
+    const auto number = [](const QString& text, std::optional<double>& value) {
+        value.reset();
+        if (text.isEmpty())
+            return true;
+        bool ok = false;
+        const int v = text.toInt(&ok); // the generator's good bounds are whole numbers
+        if (ok)
+            value = v;
+        return ok;
+    };
+    std::optional<double> low, high;
+    const bool good = number(lowText, low) && number(highText, high);
+    if (!good) {
+        if (!bar.marks_err_lbl->isVisible() || bar.marks_err_lbl->text().isEmpty())
+            Fail(QStringLiteral("filter took a bound that is not a number"), a.ToLine());
+        return;
+    }
+    if (bar.marks_err_lbl->isVisible() || bar.name_err_lbl->isVisible()) {
+        Fail(QStringLiteral("filter refused good bounds"), a.ToLine());
+        return;
+    }
+    if (low && high && *low > *high)
+        return; // refused as an empty range, or answered with none
+    // The count line says "N results", the number grouped as the language
+    // writes it.
+    const QString pattern = translate(QStringLiteral("_RESULTS_COUNT_"));
+    qint64 shown = -1;
+    Soon(
+        [&] {
+            const QString text = view.count_lbl->text();
+            QString digits;
+            for (QChar c : text)
+                if (c.isDigit())
+                    digits += c;
+            if (!view.count_lbl->isVisible() || digits.isEmpty() ||
+                !text.contains(pattern.section(QStringLiteral("%1"), 1).trimmed()))
+                return false;
+            shown = digits.toLongLong();
+            return true;
+        },
+        5000);
+    const long long expected = ExpectedCount(faculties->currentData(), disciplines->currentData(),
+                                             low, high, a.text);
+    if (shown != expected)
+        Fail(QStringLiteral("results count differs from the model"),
+             QStringLiteral("%1: the line says \"%2\", the model counts %3")
+                 .arg(a.ToLine(), view.count_lbl->text())
+                 .arg(expected));
 }
 
 void Session::PerformRestart() {
@@ -1355,6 +1501,32 @@ Action Generator::Next(const Session& s) {
     if (Chance(0.002)) {
         Action a;
         a.kind = Kind::Restart;
+        return a;
+    }
+    if (main_frm->CurrentView() == TView::vwResults && Chance(0.25)) {
+        Action a;
+        a.kind = Kind::Filter;
+        a.grid = Chance(0.5) ? 0 : Below(8);
+        a.a = Chance(0.6) ? 0 : Below(8);
+        static const char* const bad[] = {"nan", "inf", "1e2", "0x1A", "12abc", "-"};
+        const auto bound = [&](int from) {
+            const int kind = Weighted(std::array<double, 3>{5, 4, 1});
+            return kind == 0   ? QString()
+                   : kind == 1 ? QString::number(from + Below(60))
+                               : QString::fromLatin1(bad[Below(6)]);
+        };
+        a.word = bound(0) + u'|' + bound(40);
+        // A beginning of a last name the model holds, in either case.
+        const auto& students = s.Model().Now().rows[tStudent];
+        if (!students.empty() && Chance(0.5)) {
+            const Row& row =
+                std::next(students.begin(), Below(static_cast<int>(students.size())))->second;
+            const Value last = row.at(QStringLiteral("FAMILIYA"));
+            if (last && !last->contains(u'\'') && !last->contains(QChar(0x2019)))
+                a.text = last->trimmed().left(1 + Below(3));
+            if (Chance(0.5))
+                a.text = a.text.toLower();
+        }
         return a;
     }
     const TView view = main_frm->CurrentView();

@@ -957,12 +957,15 @@ void Session::PerformFilter(const Action& a) {
             Fail(QStringLiteral("filter took a bound that is not a number"), a.ToLine());
         return;
     }
+    if (low && high && *low > *high) {
+        if (!bar.marks_err_lbl->isVisible())
+            Fail(QStringLiteral("filter took an empty range of marks"), a.ToLine());
+        return;
+    }
     if (bar.marks_err_lbl->isVisible() || bar.name_err_lbl->isVisible()) {
         Fail(QStringLiteral("filter refused good bounds"), a.ToLine());
         return;
     }
-    if (low && high && *low > *high)
-        return; // refused as an empty range, or answered with none
     // The count line says "N results", the number grouped as the language
     // writes it.
     const QString pattern = translate(QStringLiteral("_RESULTS_COUNT_"));

@@ -521,6 +521,15 @@ void TFIBCustomDataSet::InternalGotoBookmark(int bookmark) {
 bool TFIBCustomDataSet::FetchNext() {
     if (!cursorOpen_ || allFetched_)
         return false;
+    // The cursor went with a connection that was lost and has been attached
+    // anew since (a view switch posting a typed row first): nothing more can
+    // come from it, and the switch reads the view again. Still lost, the
+    // fetch reports it as before.
+    if (!selectQuery_->Open() && Database() && Database()->Connected() &&
+        !Database()->ConnectionLost()) {
+        allFetched_ = true;
+        return false;
+    }
     // A row taken from the server cannot be given back: the room for it is
     // found first, so that running out of memory stops the fetch between
     // rows and the next fetch goes on from the same place.

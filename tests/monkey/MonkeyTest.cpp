@@ -199,7 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // by it, refusing every later read with "Can't change
                     // SelectSQL".
                     ShortList{"TypedDisciplineThenTheServerRestarts",
-                              "view 1\ntype 2 1 stoьо\nrestart\nview 1\n"}),
+                              "view 1\ntype 2 1 stoьо\nrestart\nview 1\n"},
+                    // A new faculty typed after a restart, posted by the
+                    // switch on a new attachment: the grid's refresh after the
+                    // post fetched from the cursor the lost connection took
+                    // ("Can't fetch next record ... dataset closed").
+                    ShortList{"NewFacultyTypedAcrossARestart",
+                              "view 0\nrestart\nother insert FAKULTET 1000023 іяль8|заєв69\n"
+                              "nav 0 Insert\ntype 0 2 Янхук\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -643,6 +643,7 @@ TEST_F(Import, GuardedCellsOfTheExportComeBackExactly) {
         "(9002, '''=1', '@SUM(A1)', '''', 1, 3, '-К');\n"
         "insert into student (s_id, familiya, imya, otchestvo, f_id, kurs, grupa) values "
         "(9003, 'O''Brien', '''''', 'x', 1, 1, '''');\n"
+        "insert into fakultet values (9, 'Guarded', 'GD');\n"
         "commit;\n"));
     Start();
     const QString columns =
@@ -667,13 +668,13 @@ TEST_F(Import, GuardedCellsOfTheExportComeBackExactly) {
         TCsvWriteOptions options;
         int faculty;
     } cases[] = {
-        {"default", {}, 2},
-        {"spreadsheet, semicolons", CsvWriteOptions(TCsvFlavour::cfSpreadsheetSemicolons), 3},
+        {"default", {}, 9},
+        {"spreadsheet, semicolons", CsvWriteOptions(TCsvFlavour::cfSpreadsheetSemicolons), 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(main_frm->faculty_dataset->Locate("F_ID", Variant(int32_t(1)), 0));
-        const QString path = folder.FilePath(QStringLiteral("guarded-%1.csv").arg(c.faculty));
+        const QString path = folder.FilePath(QStringLiteral("guarded-%1.csv").arg(&c - cases));
         ASSERT_TRUE(main_frm->student_db->Actions().ExportToCsvFile(path, c.options));
         EXPECT_TRUE(folder.ReadFile(QFileInfo(path).fileName()).contains("'=HYPERLINK"))
             << "the formula is guarded in the file";
@@ -686,6 +687,9 @@ TEST_F(Import, GuardedCellsOfTheExportComeBackExactly) {
         });
         EXPECT_TRUE(dialogs.ErrorTexts().isEmpty()) << dialogs.Texts().join('\n').toStdString();
         EXPECT_EQ(rows(c.faculty, " and s_id > " + QString::number(keyBefore)), stored);
+        // A faculty of its own, emptied for the next kind: other tests of the
+        // same database bring the first faculty's students in elsewhere.
+        db.Isql("delete from student where f_id = 9; commit;");
     }
 }
 

@@ -497,4 +497,45 @@ TEST_F(TwoUsers, ALockConflictFailsThePostUntilTheOtherCommits) {
     EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), QStringLiteral("їхнє"));
 }
 
+// Reading keeps what was stored: only trailing blanks are cut from a text,
+// never a tab or a line break at its end. Once such characters were cut as
+// the row was read, so a value looked up with its tab was not found, and a
+// post of another column wrote the column back without them.
+TEST_F(TwoUsers, TrailingTabsAndLineBreaksAreKeptOnlyBlanksAreCut) {
+    TpFIBDataSet& f = p->Faculty();
+    EXPECT_SQL(OtherRuns(QStringLiteral("update FAKULTET set KNAZVA = 'СП' || ascii_char(9), "
+                                        "NAZVA = 'Спільний' || ascii_char(10) || '  ' "
+                                        "where F_ID = %1")
+                             .arg(key)));
+    other->Tr().Commit();
+    EXPECT_SQL(f.Close());
+    EXPECT_SQL(f.Open());
+    const QString tabbed = QStringLiteral("СП\t");
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), tabbed);
+    EXPECT_EQ(f.FieldByName(QStringLiteral("NAZVA"))->AsString(), QStringLiteral("Спільний\n"))
+        << "the blanks after the line break are cut, the line break is not";
+    EXPECT_TRUE(f.Locate(QStringLiteral("KNAZVA"), Variant(tabbed), 0));
+    EXPECT_FALSE(f.Locate(QStringLiteral("KNAZVA"), Variant(QStringLiteral("СП")), 0));
+
+    // Another column changed and posted: the tab is neither a change by
+    // another user nor lost by the update or the refresh after it.
+    EXPECT_SQL(f.Edit());
+    EXPECT_SQL(f.FieldByName(QStringLiteral("NAZVA"))->SetAsString(QStringLiteral("Моє")));
+    EXPECT_SQL(f.Post());
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), tabbed);
+    // And the tabbed column itself, edited and posted.
+    EXPECT_SQL(f.Edit());
+    EXPECT_SQL(f.FieldByName(QStringLiteral("KNAZVA"))->SetAsString(QStringLiteral("Н\t")));
+    EXPECT_SQL(f.Post());
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), QStringLiteral("Н\t"));
+    p->Tr().Commit();
+    EXPECT_EQ(other->Db()
+                  .SelectValue(QStringLiteral("select NAZVA || '|' || KNAZVA || '|' from "
+                                              "FAKULTET where F_ID = %1")
+                                   .arg(key),
+                               0, &other->Tr())
+                  .toString(),
+              QStringLiteral("Моє|Н\t|"));
+}
+
 } // namespace

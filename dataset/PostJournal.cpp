@@ -93,7 +93,8 @@ private:
 
 // The update's parameters with the row's committed values in the columns
 // the post did not change. A changed column that another user has changed
-// since holds a value this user never saw: writing over it would lose it.
+// since holds a value this user never saw: the dataset's conflict handler
+// chooses whose value is written (without one, nothing is).
 std::vector<TPostedParam> OverCommittedRow(const TPostJournalEntry& e) {
     TFIBCustomDataSet& ds = *e.dataSet;
     std::vector<TPostedParam> values = e.params;
@@ -104,7 +105,10 @@ std::vector<TPostedParam> OverCommittedRow(const TPostJournalEntry& e) {
     TFIBXSQLDA* row = FirstRow(refresh);
     if (!row)
         throw EFIBRecordChangedError(&ds, false);
-    for (TPostedParam& p : values) {
+    TPostConflict conflict;
+    std::vector<std::pair<size_t, Variant>> theirs; // parameter, committed value
+    for (size_t i = 0; i < values.size(); ++i) {
+        TPostedParam& p = values[i];
         if (p.column.isEmpty())
             continue;
         TFIBXSQLVAR* column = row->ByName(p.column);
@@ -116,8 +120,32 @@ std::vector<TPostedParam> OverCommittedRow(const TPostJournalEntry& e) {
             continue;
         }
         const Variant now = Comparable(ds, committed);
-        if (!(now == p.read) && !(now == p.written))
-            throw EFIBRecordChangedError(&ds, false);
+        if (now == p.read || now == p.written)
+            continue;
+        const TField* field = ds.FindField(p.column);
+        conflict.columns.push_back(
+            {p.column, field ? field->DisplayName() : p.column, p.read, now, p.written});
+        theirs.emplace_back(i, committed);
+    }
+    if (conflict.columns.empty())
+        return values;
+    if (!ds.OnPostConflict)
+        throw EFIBRecordChangedError(&ds, false);
+    conflict.dataSet = &ds;
+    conflict.resending = true;
+    for (const TPostedParam& p : e.params)
+        if (!p.column.isEmpty())
+            conflict.row[p.column] = p.read;
+    switch (ds.OnPostConflict(conflict)) {
+    case TConflictChoice::ccKeepMine:
+        break;
+    case TConflictChoice::ccTakeTheirs:
+        // This user's other changes to the row still go in.
+        for (const auto& [i, committed] : theirs)
+            values[i].value = committed;
+        break;
+    case TConflictChoice::ccCancel:
+        throw EAbort();
     }
     return values;
 }

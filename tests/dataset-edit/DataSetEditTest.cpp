@@ -558,6 +558,42 @@ TEST_P(TwoUsersConflict, OnlyAValueBothChangedDifferentlyIsAskedAbout) {
     }
 }
 
+// A delete refused while the row is edited leaves the edit where it was:
+// the colleague's value the user took is not asked about again.
+TEST_F(TwoUsers, ARefusedDeleteKeepsTheValuesTheUserHasSeen) {
+    TpFIBDataSet& f = p->Faculty();
+    int asked = 0;
+    f.OnPostConflict = [&](const TPostConflict&) {
+        ++asked;
+        return TConflictChoice::ccTakeTheirs;
+    };
+    EXPECT_SQL(f.Edit());
+    EXPECT_SQL(f.FieldByName(QStringLiteral("NAZVA"))->SetAsString(QStringLiteral("Моє")));
+    EXPECT_SQL(
+        OtherRuns(QStringLiteral("update FAKULTET set NAZVA = 'Їхнє' where F_ID = %1").arg(key)));
+    EXPECT_SQL(OtherRuns(QStringLiteral("insert into STUDENT (S_ID, FAMILIYA, F_ID, KURS) "
+                                        "values (%1, 'Тримає', %1, 1)")
+                             .arg(key)));
+    other->Tr().Commit();
+    IgnoreFailure("taking theirs stops the post", [&] { f.Post(); });
+    ASSERT_EQ(asked, 1);
+    ASSERT_EQ(f.State(), stEdit);
+    EXPECT_THROW(f.Delete(), EFIBError) << "the student holds the faculty";
+    ASSERT_EQ(f.State(), stEdit);
+    // The name is now the colleague's, which the user took and left alone:
+    // the colleague's next name is taken too, without asking.
+    EXPECT_SQL(
+        OtherRuns(QStringLiteral("update FAKULTET set NAZVA = 'Третє' where F_ID = %1").arg(key)));
+    other->Tr().Commit();
+    EXPECT_SQL(f.FieldByName(QStringLiteral("KNAZVA"))->SetAsString(QStringLiteral("Моє")));
+    EXPECT_SQL(f.Post());
+    f.OnPostConflict = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f.State(), stBrowse);
+    EXPECT_EQ(f.FieldByName(QStringLiteral("NAZVA"))->AsString(), QStringLiteral("Третє"));
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), QStringLiteral("Моє"));
+}
+
 const QString kRefresh = QStringLiteral("main_frm.faculty_dataset.RefreshQuery");
 const QString kUpdate = QStringLiteral("main_frm.faculty_dataset.UpdateQuery");
 

@@ -10,10 +10,10 @@
 #include "settings/options_unit.h"
 #include "ui/CheckListBox.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -792,8 +792,8 @@ std::optional<std::tuple<Table, long long, QString>> Session::EditedCell(size_t 
                                              [&](const char* c) { return column == c; });
             // Not the key or the master column: that moves the row, which
             // the program refuses rather than asks about.
-            const bool moves = column == shape.key ||
-                               (shape.masterColumn && column == shape.masterColumn);
+            const bool moves =
+                column == shape.key || (shape.masterColumn && column == shape.masterColumn);
             if (updated && !moves)
                 cells.emplace_back(t.table, KeyIn(t.asRead, t.table), column);
         }

@@ -85,10 +85,10 @@ public:
     // changed column that another user has changed since goes to the
     // dataset's OnPostConflict: keeping this user's values writes them,
     // taking the other's writes the rest of the row, cancelling writes
-    // nothing (EAbort); without a handler it is EFIBRecordChangedError. A delete that finds
-    // no row is done, and so is a statement whose done select finds a row,
-    // before it is sent or after a key refused it. What the server refuses
-    // is raised as it raises it.
+    // nothing (EAbort); without a handler it is EFIBRecordChangedError. A
+    // delete that finds no row is done, and so is a statement whose done
+    // select finds a row, before it is sent or after a key refused it. What
+    // the server refuses is raised as it raises it.
     static void Reapply(const TPostJournalEntry& entry);
 
 private:

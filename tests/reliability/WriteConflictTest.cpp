@@ -187,6 +187,35 @@ TEST_F(WriteConflict, AChangeSavedWhileTheDialogIsOpenIsAskedAboutToo) {
     EXPECT_EQ(Faculty("nazva", 2), QStringLiteral("Моя"));
 }
 
+// The same when the change is sent again after the server restarted.
+TEST_F(WriteConflict, AChangeSavedWhileTheResendingDialogIsOpenIsAskedAboutToo) {
+    Start();
+    ASSERT_TRUE(main_frm->faculty_dataset->Locate(QStringLiteral("F_ID"), Variant(3), {}));
+    EditCell(main_frm->faculty_db, "NAZVA");
+    Type(main_frm->faculty_db, QStringLiteral("Моя"));
+    Press(main_frm->faculty_navigator, TNavigateBtn::nbPost);
+    ASSERT_TRUE(Errors().isEmpty()) << ErrorList();
+    server.Kill();
+    server.Start();
+    db->Isql(QStringLiteral("update fakultet set nazva = 'Перша їхня' where f_id = 3;\ncommit;\n"));
+    QStringList shown;
+    dialogs.onModal = [&](QDialog& d) {
+        auto* dialog = dynamic_cast<TConflictDialog*>(&d);
+        if (!dialog)
+            return;
+        shown << dialog->Table()->item(0, 1)->text() + " -> " + dialog->Table()->item(0, 2)->text();
+        if (shown.size() == 1)
+            db->Isql(QStringLiteral(
+                "update fakultet set nazva = 'Друга їхня' where f_id = 3;\ncommit;\n"));
+        dialog->KeepMineButton()->click();
+    };
+    ShowDisciplines();
+    EXPECT_TRUE(Errors().isEmpty()) << ErrorList();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Історичний факультет -> Перша їхня"),
+                                  QStringLiteral("Перша їхня -> Друга їхня")}));
+    EXPECT_EQ(Faculty("nazva", 3), QStringLiteral("Моя"));
+}
+
 // A student is named by last, first and father's names; the colleague
 // emptied the group this user changed: shown as an empty text, and taken as
 // the saved null, not as some converted value.

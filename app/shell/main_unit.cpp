@@ -2,6 +2,7 @@
 
 #include "app/Caption.h"
 #include "app/assignment/AssignmentEditor.h"
+#include "app/conflict/ConflictDialog.h"
 #include "app/dialogs/about_unit.h"
 #include "app/import/StudentImportWindow.h"
 #include "app/results/ResultsView.h"
@@ -199,6 +200,12 @@ Tmain_frm::Tmain_frm(QWidget* parent) : QMainWindow(parent) {
     for (TpFIBDataSet* ds :
          DataSets({TDataSetRole::drDetail, TDataSetRole::drMaster, TDataSetRole::drScratch}))
         ds->SetPostJournal(journal_.get());
+    // Two administrators changed the same value: the user decides, never the
+    // order of the posts.
+    for (TpFIBDataSet* ds : DataSets({TDataSetRole::drDetail, TDataSetRole::drMaster}))
+        ds->OnPostConflict = [this](const TPostConflict& conflict) {
+            return AskAboutConflict(this, conflict);
+        };
     const std::vector<TpFIBDataSet*> all =
         DataSets({TDataSetRole::drDetail, TDataSetRole::drMaster, TDataSetRole::drShown,
                   TDataSetRole::drScratch});

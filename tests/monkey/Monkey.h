@@ -37,6 +37,12 @@ struct Outcome {
     std::map<QString, int> refusalTexts; // by their first words
     int otherCommits = 0;
     int otherRefusals = 0;
+    // Conflict dialogs shown, and how the user answered them.
+    int conflicts = 0;
+    int conflictKept = 0;
+    int conflictTaken = 0;
+    int conflictCancelled = 0;
+    int conflictCopies = 0;
 };
 
 // Generates options.actions actions from the seed and runs them.

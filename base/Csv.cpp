@@ -1,5 +1,6 @@
 #include "base/Csv.h"
 
+#include "base/SpreadsheetCell.h"
 #include "base/TextCodec.h"
 
 #include <QFile>
@@ -15,12 +16,23 @@ bool CsvFieldNeedsQuotes(QByteArrayView utf8, char separator) {
     return false;
 }
 
-void AppendCsvField(QByteArray& out, QByteArrayView utf8, char separator) {
-    if (!CsvFieldNeedsQuotes(utf8, separator)) {
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+// One field, quoted when it needs it, behind the cell guard when guarded: the
+// guard goes inside the quotes, since a spreadsheet looks at the first
+// character of the field's text, not at the quote.
+void AppendField(QByteArray& out, QByteArrayView utf8, char separator, bool guarded) {
+    const bool quoted = CsvFieldNeedsQuotes(utf8, separator);
+    if (quoted)
+        out.append('"');
+    if (guarded)
+        out.append(kCellGuard);
+    if (!quoted) {
         out.append(utf8);
         return;
     }
-    out.append('"');
     qsizetype from = 0;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         if (utf8[i] != '"')
@@ -33,13 +45,47 @@ void AppendCsvField(QByteArray& out, QByteArrayView utf8, char separator) {
     out.append('"');
 }
 
+} // namespace
+
+void AppendCsvField(QByteArray& out, QByteArrayView utf8, char separator) {
+    AppendField(out, utf8, separator, false);
+}
+
 void AppendCsvField(QByteArray& out, const QString& text, char separator) {
     AppendCsvField(out, QByteArrayView(text.toUtf8()), separator);
 }
 
-namespace {
+TCsvWriteOptions CsvWriteOptions(TCsvFlavour flavour) {
+    switch (flavour) {
+    case TCsvFlavour::cfSpreadsheetSemicolons:
+        return {';', ',', true, true};
+    case TCsvFlavour::cfSpreadsheetCommas:
+        return {',', '.', true, true};
+    case TCsvFlavour::cfPlain:
+        break;
+    }
+    return {',', '.', false, false};
+}
 
-constexpr char kBom[] = "\xEF\xBB\xBF";
+TCsvFlavour SpreadsheetCsvFlavour(QChar decimalSeparator) {
+    return decimalSeparator == u',' ? TCsvFlavour::cfSpreadsheetSemicolons
+                                    : TCsvFlavour::cfSpreadsheetCommas;
+}
+
+void BeginCsvFile(QByteArray& out, const TCsvWriteOptions& options) {
+    if (options.byteOrderMark)
+        out.append(kBom, 3);
+}
+
+void AppendCsvText(QByteArray& out, QByteArrayView utf8, const TCsvWriteOptions& options) {
+    AppendField(out, utf8, options.separator, options.guardCells && NeedsCellGuard(utf8));
+}
+
+void AppendCsvText(QByteArray& out, const QString& text, const TCsvWriteOptions& options) {
+    AppendCsvText(out, QByteArrayView(text.toUtf8()), options);
+}
+
+namespace {
 
 // Text has no control characters but tab and the line breaks; anything else
 // (a NUL above all) is a binary file, or UTF-16, which is not offered.

@@ -32,6 +32,37 @@ inline void EndCsvRecord(QByteArray& out) {
     out.append("\r\n", 2);
 }
 
+// How an export writes its file. The defaults are RFC 4180 with text cells
+// guarded (base/SpreadsheetCell.h): safe to open, and what other programs
+// read, apart from the guard.
+struct TCsvWriteOptions {
+    char separator = ',';
+    char decimalPoint = '.'; // in numbers with a fraction
+    bool byteOrderMark = false;
+    bool guardCells = true;
+    friend bool operator==(const TCsvWriteOptions&, const TCsvWriteOptions&) = default;
+};
+
+// What the export offers its user: a file for a spreadsheet, which needs a
+// byte-order mark to read UTF-8, expects the separator of its locale and
+// must not run what a cell holds; or a plain file for other programs, with
+// every value exactly as stored.
+enum class TCsvFlavour {
+    cfSpreadsheetSemicolons, // ';' and a decimal comma, where the comma is the decimal separator
+    cfSpreadsheetCommas,     // ',' and a decimal point
+    cfPlain,                 // RFC 4180: ',', a point, no byte-order mark, no guard
+};
+TCsvWriteOptions CsvWriteOptions(TCsvFlavour flavour);
+// The spreadsheet flavour of a locale whose numbers have decimalSeparator:
+// a spreadsheet there splits CSV at semicolons when the comma is taken.
+TCsvFlavour SpreadsheetCsvFlavour(QChar decimalSeparator);
+// Starts a file: the byte-order mark when the options ask for one.
+void BeginCsvFile(QByteArray& out, const TCsvWriteOptions& options);
+// Appends a text cell: guarded when the options say so, quoted when it needs
+// it (no separator). Numbers and dates go through AppendCsvField unguarded.
+void AppendCsvText(QByteArray& out, QByteArrayView utf8, const TCsvWriteOptions& options);
+void AppendCsvText(QByteArray& out, const QString& text, const TCsvWriteOptions& options);
+
 enum class TCsvEncoding { Detect, Utf8, Win1251 };
 // 0 in TCsvReadOptions::separator: detect among these.
 inline constexpr char kCsvSeparators[] = {',', ';', '\t'};

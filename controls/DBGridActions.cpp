@@ -1,6 +1,7 @@
 #include "controls/DBGridActions.h"
 
 #include "base/FieldText.h"
+#include "base/FormatSettings.h"
 #include "controls/DBGrids.h"
 #include "controls/GridExport.h"
 #include "controls/GridFindBar.h"
@@ -74,6 +75,18 @@ std::optional<Variant> FindKey(const TField& field, const QString& text) {
 TGridCaptions& GridCaptions() {
     static TGridCaptions captions;
     return captions;
+}
+
+TGridExportChoice& GridExportChoice() {
+    static TGridExportChoice choice;
+    return choice;
+}
+
+QStringList CsvFlavourFilters() {
+    const TGridCaptions& c = GridCaptions();
+    const QString pattern = QStringLiteral(" (*.csv)");
+    return {c.CsvSpreadsheetSemicolons + pattern, c.CsvSpreadsheetCommas + pattern,
+            c.CsvPlain + pattern};
 }
 
 TDBGridActions::TDBGridActions(TDBGrid& grid) : grid_(grid) {
@@ -154,16 +167,28 @@ void TDBGridActions::ExportToCsv() {
     dialog.setObjectName(QStringLiteral("export_csv_dlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+    // The kind of file is chosen where a desktop user chooses what a file is
+    // saved as: the dialog's file type.
+    const QStringList filters = CsvFlavourFilters();
+    dialog.setNameFilters(filters);
+    const TGridExportChoice& choice = GridExportChoice();
+    const TCsvFlavour remembered = choice.Remembered
+                                       ? choice.Remembered()
+                                       : SpreadsheetCsvFlavour(FormatSettings().DecimalSeparator);
+    dialog.selectNameFilter(filters.value(static_cast<int>(remembered)));
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     ShowModal(dialog);
     if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    ExportToCsvFile(dialog.selectedFiles().constFirst());
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    const TCsvFlavour flavour = chosen < 0 ? remembered : static_cast<TCsvFlavour>(chosen);
+    if (choice.Chosen)
+        choice.Chosen(flavour);
+    ExportToCsvFile(dialog.selectedFiles().constFirst(), CsvWriteOptions(flavour));
 }
 
-bool TDBGridActions::ExportToCsvFile(const QString& path) {
+bool TDBGridActions::ExportToCsvFile(const QString& path, const TCsvWriteOptions& options) {
     if (!grid_.Shows())
         return false;
     std::vector<TCsvColumn> columns;
@@ -177,7 +202,7 @@ bool TDBGridActions::ExportToCsvFile(const QString& path) {
     progress.SetCountLabel(captions.RowsWritten);
     progress.ShowNow();
 
-    TCsvExport exporter(*grid_.link_.DataSet(), std::move(columns));
+    TCsvExport exporter(*grid_.link_.DataSet(), std::move(columns), options);
     const bool done = exporter.Run(path, [&](qint64 rows) { return progress.Step(rows); });
     progress.Hide();
     return done;

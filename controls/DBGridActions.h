@@ -4,8 +4,11 @@
 // find bar, and their captions. Each grid owns one, reached as
 // grid->Actions(); it acts on the grid's current cell and its dataset.
 
+#include "base/Csv.h"
+
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -27,8 +30,23 @@ struct TGridCaptions {
     QString NoMatch = QStringLiteral("_NO_MATCH_");
     QString RowsWritten = QStringLiteral("_ROWS_WRITTEN_");
     QString Cancel = QStringLiteral("_CANCEL_");
+    // The kinds of file the export's file dialog offers (TCsvFlavour).
+    QString CsvSpreadsheetSemicolons = QStringLiteral("_CSV_SPREADSHEET_SEMICOLONS_");
+    QString CsvSpreadsheetCommas = QStringLiteral("_CSV_SPREADSHEET_COMMAS_");
+    QString CsvPlain = QStringLiteral("_CSV_PLAIN_");
 };
 TGridCaptions& GridCaptions();
+
+// Which kind of CSV file the export writes. The shell keeps the choice: the
+// file dialog opens on Remembered() and hands the user's choice to Chosen.
+// Without them it opens on the spreadsheet kind of the program's locale.
+struct TGridExportChoice {
+    std::function<TCsvFlavour()> Remembered;
+    std::function<void(TCsvFlavour)> Chosen;
+};
+TGridExportChoice& GridExportChoice();
+// The file dialog's filter of each kind, in the order TCsvFlavour has them.
+QStringList CsvFlavourFilters();
 
 class TDBGridActions : public QObject {
 public:
@@ -44,10 +62,12 @@ public:
     void PopUpMenu(const QPoint& pos);
     void CopyCell();
     void CopyRow();
+    // Asks for the file and its kind, then exports.
     void ExportToCsv();
     // Every row into path, with a progress dialog whose Cancel leaves no
-    // file; returns false when cancelled.
-    bool ExportToCsvFile(const QString& path);
+    // file; returns false when cancelled. The default options guard text
+    // cells (base/SpreadsheetCell.h).
+    bool ExportToCsvFile(const QString& path, const TCsvWriteOptions& options = {});
 
     // The find bar (Ctrl+F) and its search in the current column.
     TGridFindBar* FindBar() const { return findBar_; }

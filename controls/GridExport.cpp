@@ -58,6 +58,17 @@ void AppendScaled(QByteArray& out, int64_t value, int decimals) {
     out.append(fraction, decimals);
 }
 
+// The number written from from on with point as its decimal point: a
+// spreadsheet where the comma is the decimal separator reads "4.5" as text
+// (or a date), and the number would stop being one.
+void UseDecimalPoint(QByteArray& out, qsizetype from, char point) {
+    if (point == '.')
+        return;
+    for (qsizetype i = from; i < out.size(); ++i)
+        if (out[i] == '.')
+            out[i] = point;
+}
+
 // A field's value in its native form (see the field classes); false when the
 // field is null.
 template <class T> bool NativeValue(TField* field, void* scratch, T* value) {
@@ -101,8 +112,9 @@ void AppendIsoDateTime(QByteArray& out, double value, TFieldType type) {
     }
 }
 
-TCsvExport::TCsvExport(TDataSet& dataSet, std::vector<TCsvColumn> columns)
-    : ds_(dataSet), columns_(std::move(columns)) {}
+TCsvExport::TCsvExport(TDataSet& dataSet, std::vector<TCsvColumn> columns,
+                       const TCsvWriteOptions& options)
+    : ds_(dataSet), columns_(std::move(columns)), options_(options) {}
 
 bool TCsvExport::Run(const QString& path, const TProgress& progress) {
     rows_ = 0;
@@ -171,10 +183,11 @@ void TCsvExport::ComeBack(int bookmark, int row) {
 bool TCsvExport::WriteRows(TAtomicFile& file, const QString& path, const TProgress& progress) {
     QByteArray out;
     out.reserve(kFlushBytes + 64 * 1024);
+    BeginCsvFile(out, options_);
     for (size_t i = 0; i < columns_.size(); ++i) {
         if (i > 0)
-            out.append(',');
-        AppendCsvField(out, columns_[i].Title);
+            out.append(options_.separator);
+        AppendCsvText(out, columns_[i].Title, options_);
     }
     EndCsvRecord(out);
     if (progress && !progress(0))
@@ -207,7 +220,7 @@ bool TCsvExport::WriteRows(TAtomicFile& file, const QString& path, const TProgre
 void TCsvExport::AppendRecord(QByteArray& out) {
     for (size_t i = 0; i < columns_.size(); ++i) {
         if (i > 0)
-            out.append(',');
+            out.append(options_.separator);
         if (columns_[i].Field)
             AppendValue(out, columns_[i].Field);
     }
@@ -216,7 +229,7 @@ void TCsvExport::AppendRecord(QByteArray& out) {
 
 void TCsvExport::AppendString(QByteArray& out, TField* field) {
     if (byteUtf8_.empty()) {
-        AppendCsvField(out, field->AsString());
+        AppendCsvText(out, field->AsString(), options_);
         return;
     }
     if (!field->GetData(scratch_.data()))
@@ -224,7 +237,7 @@ void TCsvExport::AppendString(QByteArray& out, TField* field) {
     field_.truncate(0);
     for (const char* p = scratch_.data(); *p; ++p)
         field_.append(byteUtf8_[static_cast<unsigned char>(*p)]);
-    AppendCsvField(out, QByteArrayView(field_));
+    AppendCsvText(out, QByteArrayView(field_), options_);
 }
 
 void TCsvExport::AppendValue(QByteArray& out, TField* field) {
@@ -252,13 +265,19 @@ void TCsvExport::AppendValue(QByteArray& out, TField* field) {
             AppendNumber(out, large);
         return;
     case ftBCD:
-        if (NativeValue(field, data, &large))
+        if (NativeValue(field, data, &large)) {
+            const qsizetype from = out.size();
             AppendScaled(out, large, field->Size());
+            UseDecimalPoint(out, from, options_.decimalPoint);
+        }
         return;
     case ftFloat:
     case ftCurrency:
-        if (NativeValue(field, data, &real))
+        if (NativeValue(field, data, &real)) {
+            const qsizetype from = out.size();
             AppendNumber(out, real);
+            UseDecimalPoint(out, from, options_.decimalPoint);
+        }
         return;
     case ftBoolean:
         if (field->GetData(data))
@@ -272,7 +291,7 @@ void TCsvExport::AppendValue(QByteArray& out, TField* field) {
         return;
     default:
         if (!field->IsNull())
-            AppendCsvField(out, field->AsString());
+            AppendCsvText(out, field->AsString(), options_);
         return;
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Every row of a dataset written as CSV (UTF-8, RFC 4180, a header of column
-// titles, dates and times in ISO 8601, numbers with a dot), atomically: the
+// titles, dates and times in ISO 8601, numbers with the options' decimal
+// point, text cells guarded against a spreadsheet's formulas unless the
+// options say otherwise; base/Csv.h), atomically: the
 // target appears only when the last row is written, and an error or a cancel
 // leaves no file behind. Rows not fetched yet are fetched as the export goes.
 
+#include "base/Csv.h"
 #include "dataset/DB.h"
 
 #include <QString>
@@ -27,7 +30,8 @@ public:
     static constexpr int kProgressMs = 50;
     static constexpr int kClockEvery = 64; // rows between looks at the clock
 
-    TCsvExport(TDataSet& dataSet, std::vector<TCsvColumn> columns);
+    TCsvExport(TDataSet& dataSet, std::vector<TCsvColumn> columns,
+               const TCsvWriteOptions& options = {});
 
     // Writes the file; returns false when the progress callback cancelled
     // (no file is left then). Raises "Unable to write to %s" when the file
@@ -46,6 +50,7 @@ private:
 
     TDataSet& ds_;
     std::vector<TCsvColumn> columns_;
+    TCsvWriteOptions options_;
     qint64 rows_ = 0;
     // One character set byte as UTF-8, when the dataset's text is one byte
     // per character; empty otherwise.

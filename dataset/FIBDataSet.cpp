@@ -149,7 +149,10 @@ void TFIBCustomDataSet::SetSelectSQLText(const QString& text) {
 void TFIBCustomDataSet::SetOptions(TpFIBDsOptions options) {
     options_ = options;
     TpFIBQueryOptions q = selectQuery_->Options();
-    q = (options & poTrimCharFields) ? (q | qoTrimCharFields) : (q & ~qoTrimCharFields);
+    // The dataset cuts the trailing blanks of its texts itself; the
+    // statements' own trimming would cut tabs and line breaks as well, and a
+    // row read back after a post would then differ from what is stored.
+    q = q & ~qoTrimCharFields;
     q = (options & poNoForceIsNull) ? (q | qoNoForceIsNull) : (q & ~qoNoForceIsNull);
     for (TFIBQuery* q2 :
          {selectQuery_, insertQuery_, updateQuery_, deleteQuery_, refreshQuery_, countQuery_})

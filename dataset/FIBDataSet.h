@@ -7,6 +7,7 @@
 #include "dataset/DB.h"
 #include "dataset/FIBCacheManage.h"
 #include "dataset/FIBFields.h"
+#include "dataset/PostConflict.h"
 #include "dataset/pFIBProps.h"
 #include "fib/FIBBase.h"
 #include "fib/FIBQuery.h"
@@ -121,6 +122,10 @@ public:
     std::function<void(TField&)> OnFieldChange;
     std::function<void(TFIBCustomDataSet&)> OnDisableControls;
     std::function<void(TFIBCustomDataSet&)> OnEnableControls;
+    // Asked when a post of an edited row, or its sending again after a lost
+    // connection, finds a column this user changed that another user has
+    // changed and committed since (PostConflict.h).
+    TPostConflictEvent OnPostConflict;
 
     // The update status of the current record (cusUnmodified when none).
     TCachedUpdateStatus UpdateStatus() const;

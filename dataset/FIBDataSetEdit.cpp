@@ -216,8 +216,13 @@ void TFIBCustomDataSet::DoBeforeInsert() {
 void TFIBCustomDataSet::DoBeforeDelete() {
     if (!CanDelete())
         throw EAbort();
-    oldValues_.assign(static_cast<size_t>(layout_.BufferSize()), 0);
-    ReadRecordFromCache(GetBookmarkData(ActiveBuffer()), oldValues_.data());
+    // A row being edited keeps where its edit began (other users' changes
+    // the user has seen included): a delete that is refused leaves the edit
+    // as it was, and the key as read is there as well.
+    if (State() != stEdit || oldValues_.size() != static_cast<size_t>(layout_.BufferSize())) {
+        oldValues_.assign(static_cast<size_t>(layout_.BufferSize()), 0);
+        ReadRecordFromCache(GetBookmarkData(ActiveBuffer()), oldValues_.data());
+    }
     TWideDataSet::DoBeforeDelete();
 }
 

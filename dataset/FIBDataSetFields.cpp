@@ -183,10 +183,12 @@ static QByteArray TextBytes(const TRecordLayout& layout, const char* buffer, int
     return QByteArray(p, static_cast<qsizetype>(strnlen(p, static_cast<size_t>(s.Size - 1))));
 }
 
-static void TrimTrailing(QByteArray* bytes, char limit) {
+// What poTrimCharFields cuts: the blanks a CHAR column is padded with and
+// that a typed value may end with, never a tab or a line break the value
+// was stored with.
+static void TrimTrailingBlanks(QByteArray* bytes) {
     qsizetype n = bytes->size();
-    while (n > 0 &&
-           static_cast<unsigned char>(bytes->at(n - 1)) <= static_cast<unsigned char>(limit))
+    while (n > 0 && bytes->at(n - 1) == ' ')
         --n;
     bytes->truncate(n);
 }
@@ -209,7 +211,7 @@ bool TFIBCustomDataSet::GetFieldData(const TField* field, void* dest) const {
         QByteArray bytes = IsText(s) ? TextBytes(layout_, buffer, col)
                                      : EncodeFieldText(ColumnValue(buffer, col).ToString());
         if (options_ & poTrimCharFields)
-            TrimTrailing(&bytes, ' ');
+            TrimTrailingBlanks(&bytes);
         const int stop = bytes.indexOf('\0');
         if (stop >= 0)
             bytes.truncate(stop);
@@ -292,7 +294,7 @@ void TFIBCustomDataSet::SetFieldData(TField* field, const void* source) {
                          static_cast<qsizetype>(strnlen(in, static_cast<size_t>(capacity) + 1)));
         bytes.truncate(capacity);
         if (options_ & poTrimCharFields)
-            TrimTrailing(&bytes, ' ');
+            TrimTrailingBlanks(&bytes);
         if (s.Long) {
             std::memcpy(buffer + s.CapOffset, bytes.constData(), static_cast<size_t>(bytes.size()));
             TRecordLayout::SetLongLength(fixed, s, static_cast<int>(bytes.size()));
@@ -367,7 +369,7 @@ Variant TFIBCustomDataSet::ColumnValue(const char* buffer, int col) const {
     case SQLVarying: {
         QByteArray bytes = TextBytes(layout_, buffer, col);
         if (options_ & poTrimCharFields)
-            TrimTrailing(&bytes, ' ');
+            TrimTrailingBlanks(&bytes);
         return Variant(DecodeFieldText(bytes));
     }
     case SQLShort:

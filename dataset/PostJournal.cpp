@@ -93,33 +93,67 @@ private:
 
 // The update's parameters with the row's committed values in the columns
 // the post did not change. A changed column that another user has changed
-// since holds a value this user never saw: writing over it would lose it.
+// since holds a value this user never saw: the dataset's conflict handler
+// chooses whose value is written (without one, nothing is). Keeping this
+// user's values reads the row again, as a post does.
 std::vector<TPostedParam> OverCommittedRow(const TPostJournalEntry& e) {
     TFIBCustomDataSet& ds = *e.dataSet;
-    std::vector<TPostedParam> values = e.params;
-    std::unique_ptr<TFIBQuery> spare;
-    TFIBQuery& refresh = StatementFor(ds.RefreshQuery(), e.refreshSql, spare);
-    TCursorGuard guard(refresh);
-    Send(refresh, e.refreshParams);
-    TFIBXSQLDA* row = FirstRow(refresh);
-    if (!row)
-        throw EFIBRecordChangedError(&ds, false);
-    for (TPostedParam& p : values) {
-        if (p.column.isEmpty())
-            continue;
-        TFIBXSQLVAR* column = row->ByName(p.column);
-        if (!column)
-            continue;
-        const Variant committed = column->AsVariant();
-        if (!p.changed) {
-            p.value = committed;
-            continue;
-        }
-        const Variant now = Comparable(ds, committed);
-        if (!(now == p.read) && !(now == p.written))
+    // What this user has seen of each column: read, or shown in the dialog.
+    std::vector<TPostedParam> seen = e.params;
+    for (;;) {
+        std::vector<TPostedParam> values = e.params;
+        std::unique_ptr<TFIBQuery> spare;
+        TFIBQuery& refresh = StatementFor(ds.RefreshQuery(), e.refreshSql, spare);
+        TCursorGuard guard(refresh);
+        Send(refresh, e.refreshParams);
+        TFIBXSQLDA* row = FirstRow(refresh);
+        if (!row)
             throw EFIBRecordChangedError(&ds, false);
+        TPostConflict conflict;
+        std::vector<std::pair<size_t, Variant>> theirs; // parameter, committed value
+        for (size_t i = 0; i < values.size(); ++i) {
+            TPostedParam& p = values[i];
+            if (p.column.isEmpty())
+                continue;
+            TFIBXSQLVAR* column = row->ByName(p.column);
+            if (!column)
+                continue;
+            const Variant committed = column->AsVariant();
+            if (!p.changed) {
+                p.value = committed;
+                continue;
+            }
+            const Variant now = Comparable(ds, committed);
+            if (now == seen[i].read || now == p.written)
+                continue;
+            const TField* field = ds.FindField(p.column);
+            conflict.columns.push_back(
+                {p.column, field ? field->DisplayName() : p.column, seen[i].read, now, p.written});
+            theirs.emplace_back(i, committed);
+        }
+        if (conflict.columns.empty())
+            return values;
+        if (!ds.OnPostConflict)
+            throw EFIBRecordChangedError(&ds, false);
+        conflict.dataSet = &ds;
+        conflict.resending = true;
+        for (const TPostedParam& p : e.params)
+            if (!p.column.isEmpty())
+                conflict.row[p.column] = p.read;
+        switch (ds.OnPostConflict(conflict)) {
+        case TConflictChoice::ccKeepMine:
+            for (size_t k = 0; k < theirs.size(); ++k)
+                seen[theirs[k].first].read = conflict.columns[k].theirs;
+            continue;
+        case TConflictChoice::ccTakeTheirs:
+            // This user's other changes to the row still go in.
+            for (const auto& [i, committed] : theirs)
+                values[i].value = committed;
+            return values;
+        case TConflictChoice::ccCancel:
+            throw EAbort();
+        }
     }
-    return values;
 }
 
 // Whether the entry's done select finds a row; false when it has none.

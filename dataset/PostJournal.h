@@ -80,12 +80,15 @@ public:
 
     // Sends an entry again in its dataset's transaction, starting it when it
     // is not active. An update writes the columns that post changed over the
-    // row's committed values; a row gone, no longer under the master it was
-    // posted under, or whose changed column another user has changed since,
-    // is EFIBRecordChangedError, and nothing is written. A delete that finds
-    // no row is done, and so is a statement whose done select finds a row,
-    // before it is sent or after a key refused it. What the server refuses
-    // is raised as it raises it.
+    // row's committed values; a row gone, or no longer under the master it
+    // was posted under, is EFIBRecordChangedError, and nothing is written. A
+    // changed column that another user has changed since goes to the
+    // dataset's OnPostConflict: keeping this user's values writes them,
+    // taking the other's writes the rest of the row, cancelling writes
+    // nothing (EAbort); without a handler it is EFIBRecordChangedError. A
+    // delete that finds no row is done, and so is a statement whose done
+    // select finds a row, before it is sent or after a key refused it. What
+    // the server refuses is raised as it raises it.
     static void Reapply(const TPostJournalEntry& entry);
 
 private:

@@ -6,6 +6,7 @@
 #include "base/FormatSettings.h"
 #include "dataset/FIBDataSetEdit.h"
 #include "dataset/FIBTableDescriptions.h"
+#include "dataset/PostConflict.h"
 #include "dataset/pFIBDataSet.h"
 #include "fib/FIBDatabase.h"
 #include "fib/FIBErrorKinds.h"
@@ -273,20 +274,75 @@ void TpFIBDataSet::TakeCommittedChanges() {
     std::vector<char>& old = OldValues();
     if (old.empty() || IsBlankSQL(RefreshSQL()))
         return;
+    // The user may take a while to answer: once they keep their values the
+    // row is read again, so that what another user committed meanwhile is
+    // not written over unseen either.
+    while (TakeCommittedRow()) {
+    }
+}
+
+bool TpFIBDataSet::TakeCommittedRow() {
+    std::vector<char>& old = OldValues();
     std::vector<char> committed(old);
     if (!ExecuteForRecord(RefreshQuery(), committed.data(), old.data()))
         throw EFIBRecordChangedError(this, false);
     char* typed = ActiveBuffer();
+    std::vector<int> conflicts;
     for (int column = 0; column < ColumnCount(); ++column) {
         const Variant mine = ColumnValue(typed, column);
-        if (!(mine == ColumnValue(old.data(), column)))
-            continue; // the user's own change stands
-        if (ColumnValue(committed.data(), column) == mine)
+        const Variant theirs = ColumnValue(committed.data(), column);
+        if (theirs == mine)
             continue;
+        const Variant start = ColumnValue(old.data(), column);
+        if (!(mine == start)) {
+            // This user's change; another user's too when the committed
+            // value is no longer the one the edit started from.
+            if (!(theirs == start))
+                conflicts.push_back(column);
+            continue;
+        }
         Layout().CopyColumn(committed.data(), typed, column);
         // Read anew: a post that fails and is tried again compares with
         // this, not with a value two changes old.
         Layout().CopyColumn(committed.data(), old.data(), column);
+    }
+    if (conflicts.empty())
+        return false;
+    SettleConflict(conflicts, committed.data());
+    return true;
+}
+
+void TpFIBDataSet::SettleConflict(const std::vector<int>& columns, const char* committed) {
+    std::vector<char>& old = OldValues();
+    char* typed = ActiveBuffer();
+    TPostConflict conflict;
+    conflict.dataSet = this;
+    for (int column = 0; column < ColumnCount(); ++column)
+        conflict.row[ColumnName(column)] = ColumnValue(old.data(), column);
+    for (int column : columns) {
+        const TField* field = FindField(ColumnName(column));
+        conflict.columns.push_back({ColumnName(column),
+                                    field ? field->DisplayName() : ColumnName(column),
+                                    ColumnValue(old.data(), column), ColumnValue(committed, column),
+                                    ColumnValue(typed, column)});
+    }
+    if (!OnPostConflict)
+        throw EFIBRecordChangedError(this, false);
+    const TConflictChoice choice = OnPostConflict(conflict);
+    if (choice == TConflictChoice::ccCancel)
+        throw EAbort();
+    // Either way the other user's values have now been seen: a post tried
+    // again after this one compares with them.
+    for (int column : columns) {
+        if (choice == TConflictChoice::ccTakeTheirs)
+            Layout().CopyColumn(committed, typed, column);
+        Layout().CopyColumn(committed, old.data(), column);
+    }
+    if (choice == TConflictChoice::ccTakeTheirs) {
+        // The row stays in editing, showing what is now committed, for the
+        // user to look at before posting again.
+        DataEvent(dnRecordChange);
+        throw EAbort();
     }
 }
 

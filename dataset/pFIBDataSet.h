@@ -58,4 +58,13 @@ private:
     // gone, or no longer under this dataset's master, is refused as changed
     // by another user.
     void TakeCommittedChanges();
+    // One read of the committed row; true when the user kept their values
+    // over another user's, so that the row is to be read again.
+    bool TakeCommittedRow();
+    // Columns this user changed that another user has changed since the
+    // edit began (committed: the row as committed now): OnPostConflict
+    // chooses. Keeping this user's values goes on with the post; taking the
+    // other's, or cancelling, stops it silently with the row still in
+    // editing.
+    void SettleConflict(const std::vector<int>& columns, const char* committed);
 };

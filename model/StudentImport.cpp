@@ -1,9 +1,13 @@
 #include "model/StudentImport.h"
 
+#include "base/SpreadsheetCell.h"
 #include "base/TextCodec.h"
+#include "base/TypedNumber.h"
 
 #include <QSet>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -76,16 +80,15 @@ std::optional<QChar> Unstorable(const QString& text) {
     return std::nullopt;
 }
 
+// A year is a number the user typed, read as every typed number is (no
+// "nan", "inf", hexadecimal or exponent), then a whole number from 1 to the
+// largest the INTEGER column holds.
 std::optional<int> ParseCourse(const QString& text) {
-    if (text.isEmpty() || text.size() > 9)
+    const std::optional<double> value = ParseTypedNumber(text);
+    if (!value || *value < 1 || *value > std::numeric_limits<int32_t>::max() ||
+        std::trunc(*value) != *value)
         return std::nullopt;
-    for (const QChar c : text)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    const int value = text.toInt();
-    if (value <= 0)
-        return std::nullopt;
-    return value;
+    return static_cast<int>(*value);
 }
 
 // A line break or tab inside a name came from a quote that took in more
@@ -242,9 +245,11 @@ std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
             rows.push_back(std::move(row));
             continue;
         }
+        // A cell that Export to CSV guarded against a spreadsheet's formulas
+        // reads as the value it was written from.
         const auto value = [&](TImportColumn c) {
             const int i = columnOf[int(c)];
-            return i < 0 ? QString() : record[i].trimmed();
+            return i < 0 ? QString() : UnguardedCell(record[i].trimmed());
         };
         row.lastName = value(TImportColumn::icLastName);
         row.firstName = value(TImportColumn::icFirstName);
@@ -329,14 +334,20 @@ int RecheckImportRows(std::vector<TImportRow>& rows, const std::vector<TImportRo
 QByteArray SkippedRowsCsv(const TCsvTable& table, const std::vector<TImportRow>& rows,
                           const QString& problemTitle,
                           const std::function<QString(const TImportRow&)>& problems) {
-    const char sep = table.separator;
-    QByteArray out("\xEF\xBB\xBF");
+    // The file is opened in a spreadsheet to be fixed: every cell is guarded
+    // as an export guards it, from the value the import read out of it, so
+    // that the fixed file reads back as the original did.
+    TCsvWriteOptions options;
+    options.separator = table.separator;
+    options.byteOrderMark = true;
+    QByteArray out;
+    BeginCsvFile(out, options);
     const auto append = [&](const QStringList& fields, const QString& last) {
         for (const QString& f : fields) {
-            AppendCsvField(out, f, sep);
-            out.append(sep);
+            AppendCsvText(out, UnguardedCell(f), options);
+            out.append(options.separator);
         }
-        AppendCsvField(out, last, sep);
+        AppendCsvText(out, last, options);
         EndCsvRecord(out);
     };
     if (!table.records.isEmpty())

@@ -127,7 +127,8 @@ struct TImportRow {
 // Every data row of table (the header is its first record) under mapping.
 // Without a faculty column every row goes to defaultFaculty, as a row typed
 // into the students grid goes to the faculty shown above it. Text is taken
-// with blanks at the ends removed; an empty text is stored as null.
+// with blanks at the ends removed and a spreadsheet's guard undone
+// (base/SpreadsheetCell.h); an empty text is stored as null.
 std::vector<TImportRow> CheckImportRows(const TCsvTable& table,
                                         const std::vector<TImportColumn>& mapping,
                                         const TImportReference& reference,
@@ -144,7 +145,7 @@ int RecheckImportRows(std::vector<TImportRow>& rows, const std::vector<TImportRo
 // The rows that were not written, as a CSV file the user can fix and open
 // again: the header and the rows as the file had them, the problems in a
 // last column titled problemTitle. UTF-8 with a byte-order mark, the file's
-// own separator.
+// own separator, every cell guarded as an export guards it.
 QByteArray SkippedRowsCsv(const TCsvTable& table, const std::vector<TImportRow>& rows,
                           const QString& problemTitle,
                           const std::function<QString(const TImportRow&)>& problems);

@@ -224,20 +224,28 @@ QString TResultsSummaryWindow::Text() const {
 
 QByteArray TResultsSummaryWindow::Csv() const {
     QByteArray out;
-    const auto record = [&out](const QStringList& fields) {
-        for (int i = 0; i < fields.size(); ++i) {
+    // The first texts of a record are text cells, guarded against a
+    // spreadsheet's formulas (a group is a name the database holds); the
+    // rest are numbers and stay numbers.
+    const TCsvWriteOptions options;
+    const auto record = [&](const QStringList& fields, qsizetype texts = 1) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
-                out.append(',');
-            AppendCsvField(out, fields[i]);
+                out.append(options.separator);
+            if (i < texts)
+                AppendCsvText(out, fields[i], options);
+            else
+                AppendCsvField(out, fields[i], options.separator);
         }
         EndCsvRecord(out);
     };
-    record(Titles());
+    const QStringList titles = Titles();
+    record(titles, titles.size());
     for (const TSummaryRow& row : rows_)
         record({row.Group, QString::number(row.Count), Mark(row.Average, true),
                 Mark(row.Lowest, false), Mark(row.Highest, false)});
     EndCsvRecord(out);
-    record({T("_SUMMARY_HISTOGRAM_"), T("_SUMMARY_COUNT_")});
+    record({T("_SUMMARY_HISTOGRAM_"), T("_SUMMARY_COUNT_")}, 2);
     for (int b = 0; b < kHistogramBins; ++b)
         record({TMarkHistogram::BinCaption(b), QString::number(histogram->Counts()[b])});
     return out;

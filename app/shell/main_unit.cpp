@@ -2,19 +2,23 @@
 
 #include "app/Caption.h"
 #include "app/assignment/AssignmentEditor.h"
+#include "app/conflict/ConflictDialog.h"
 #include "app/dialogs/about_unit.h"
 #include "app/import/StudentImportWindow.h"
 #include "app/results/ResultsView.h"
 #include "app/shell/Accessibility.h"
 #include "app/shell/settings_link.h"
 #include "base/Exception.h"
+#include "base/FormatSettings.h"
 #include "controls/DBGridAccessible.h"
 #include "controls/DBGridActions.h"
 #include "controls/DBGrids.h"
 #include "controls/sDBNavigator.h"
 #include "dataset/PostJournal.h"
 #include "model/TestingModel.h"
+#include "settings/CsvExportSettings.h"
 #include "settings/Language.h"
+#include "settings/Settings.h"
 #include "settings/options_unit.h"
 #include "ui/AnchoredPanel.h"
 #include "ui/CheckListBox.h"
@@ -196,6 +200,12 @@ Tmain_frm::Tmain_frm(QWidget* parent) : QMainWindow(parent) {
     for (TpFIBDataSet* ds :
          DataSets({TDataSetRole::drDetail, TDataSetRole::drMaster, TDataSetRole::drScratch}))
         ds->SetPostJournal(journal_.get());
+    // Two administrators changed the same value: the user decides, never the
+    // order of the posts.
+    for (TpFIBDataSet* ds : DataSets({TDataSetRole::drDetail, TDataSetRole::drMaster}))
+        ds->OnPostConflict = [this](const TPostConflict& conflict) {
+            return AskAboutConflict(this, conflict);
+        };
     const std::vector<TpFIBDataSet*> all =
         DataSets({TDataSetRole::drDetail, TDataSetRole::drMaster, TDataSetRole::drShown,
                   TDataSetRole::drScratch});
@@ -451,6 +461,9 @@ void Tmain_frm::TranslateGridCaptions() {
     c.ExportCsv = T("_EXPORT_CSV_");
     c.RowsWritten = T("_ROWS_WRITTEN_");
     c.Cancel = T("_CANCEL_");
+    c.CsvSpreadsheetSemicolons = T("_CSV_SPREADSHEET_SEMICOLONS_");
+    c.CsvSpreadsheetCommas = T("_CSV_SPREADSHEET_COMMAS_");
+    c.CsvPlain = T("_CSV_PLAIN_");
     c.Find = T("_FIND_");
     c.FindNext = T("_FIND_NEXT_");
     c.FindPrevious = T("_FIND_PREVIOUS_");
@@ -469,6 +482,16 @@ void Tmain_frm::TranslateGridCaptions() {
 }
 
 void Tmain_frm::ConnectDataControls() {
+    // The kind of CSV file every grid exports is the user's last choice,
+    // kept in options.ini.
+    TGridExportChoice& choice = GridExportChoice();
+    choice.Remembered = [] {
+        return TCsvExportSettings::Load(options_file_name())
+            .flavour.value_or(SpreadsheetCsvFlavour(FormatSettings().DecimalSeparator));
+    };
+    choice.Chosen = [](TCsvFlavour flavour) {
+        TCsvExportSettings{flavour}.Save(options_file_name());
+    };
     for (const TViewDataSet* d : DataControls()) {
         d->grid->SetDataSource(d->source);
         d->navigator->SetDataSource(d->source);

@@ -10,6 +10,7 @@
 #include "fib/FIBQuery.h"
 
 #include <QDateTime>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -496,5 +497,165 @@ TEST_F(TwoUsers, ALockConflictFailsThePostUntilTheOtherCommits) {
     EXPECT_EQ(f.FieldByName(QStringLiteral("NAZVA"))->AsString(), QStringLiteral("Моє"));
     EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), QStringLiteral("їхнє"));
 }
+
+// Reading keeps what was stored: only trailing blanks are cut from a text,
+// never a tab or a line break at its end. Once such characters were cut as
+// the row was read, so a value looked up with its tab was not found, and a
+// post of another column wrote the column back without them.
+TEST_F(TwoUsers, TrailingTabsAndLineBreaksAreKeptOnlyBlanksAreCut) {
+    TpFIBDataSet& f = p->Faculty();
+    EXPECT_SQL(OtherRuns(QStringLiteral("update FAKULTET set KNAZVA = 'СП' || ascii_char(9), "
+                                        "NAZVA = 'Спільний' || ascii_char(10) || '  ' "
+                                        "where F_ID = %1")
+                             .arg(key)));
+    other->Tr().Commit();
+    EXPECT_SQL(f.Close());
+    EXPECT_SQL(f.Open());
+    const QString tabbed = QStringLiteral("СП\t");
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), tabbed);
+    EXPECT_EQ(f.FieldByName(QStringLiteral("NAZVA"))->AsString(), QStringLiteral("Спільний\n"))
+        << "the blanks after the line break are cut, the line break is not";
+    EXPECT_TRUE(f.Locate(QStringLiteral("KNAZVA"), Variant(tabbed), 0));
+    EXPECT_FALSE(f.Locate(QStringLiteral("KNAZVA"), Variant(QStringLiteral("СП")), 0));
+
+    // Another column changed and posted: the tab is neither a change by
+    // another user nor lost by the update or the refresh after it.
+    EXPECT_SQL(f.Edit());
+    EXPECT_SQL(f.FieldByName(QStringLiteral("NAZVA"))->SetAsString(QStringLiteral("Моє")));
+    EXPECT_SQL(f.Post());
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), tabbed);
+    // And the tabbed column itself, edited and posted.
+    EXPECT_SQL(f.Edit());
+    EXPECT_SQL(f.FieldByName(QStringLiteral("KNAZVA"))->SetAsString(QStringLiteral("Н\t")));
+    EXPECT_SQL(f.Post());
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), QStringLiteral("Н\t"));
+    p->Tr().Commit();
+    EXPECT_EQ(other->Db()
+                  .SelectValue(QStringLiteral("select NAZVA || '|' || KNAZVA || '|' from "
+                                              "FAKULTET where F_ID = %1")
+                                   .arg(key),
+                               0, &other->Tr())
+                  .toString(),
+              QStringLiteral("Моє|Н\t|"));
+}
+
+// The post finds a conflict in the committed-row read it makes anyway: a
+// post that meets none sends exactly the statements it sent before and asks
+// nothing; one that meets a column both changed asks, and does what the
+// answer says (keeping this user's value reads the row once more, so that a
+// change saved while the user answered is not written over unseen).
+struct ConflictCase {
+    const char* name;
+    const char* other; // the second user's change, committed while this user edits
+    std::optional<TConflictChoice> answer; // nullopt: no handler
+    int asked;
+    QStringList trace;
+    TDataSetState state;
+    const char* shown; // NAZVA|KNAZVA after the post
+};
+
+void PrintTo(const ConflictCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TwoUsersConflict : public TwoUsers, public testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(TwoUsersConflict, OnlyAValueBothChangedDifferentlyIsAskedAbout) {
+    const ConflictCase& c = GetParam();
+    TpFIBDataSet& f = p->Faculty();
+    int asked = 0;
+    std::vector<TConflictColumn> columns;
+    if (c.answer)
+        f.OnPostConflict = [&](const TPostConflict& conflict) {
+            ++asked;
+            columns = conflict.columns;
+            EXPECT_EQ(conflict.row.at(QStringLiteral("NAZVA")),
+                      Variant(QStringLiteral("Спільний")));
+            EXPECT_FALSE(conflict.resending);
+            return *c.answer;
+        };
+    EXPECT_SQL(f.Edit());
+    EXPECT_SQL(f.FieldByName(QStringLiteral("NAZVA"))->SetAsString(QStringLiteral("Моє")));
+    EXPECT_SQL(OtherRuns(QString::fromUtf8(c.other).arg(key)));
+    other->Tr().Commit();
+    p->ClearTrace();
+    if (c.answer)
+        IgnoreFailure("a stopped post is what some cases expect", [&] { f.Post(); });
+    else
+        EXPECT_THROW(f.Post(), EFIBRecordChangedError);
+    f.OnPostConflict = nullptr;
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(p->TracePaths(), c.trace);
+    EXPECT_EQ(f.State(), c.state);
+    EXPECT_EQ(f.FieldByName(QStringLiteral("NAZVA"))->AsString() + u'|' +
+                  f.FieldByName(QStringLiteral("KNAZVA"))->AsString(),
+              QString::fromUtf8(c.shown));
+    if (c.asked) {
+        ASSERT_EQ(columns.size(), 1u);
+        EXPECT_EQ(columns[0].column, QStringLiteral("NAZVA"));
+        EXPECT_EQ(columns[0].start, Variant(QStringLiteral("Спільний")));
+        EXPECT_EQ(columns[0].theirs, Variant(QStringLiteral("Їхнє")));
+        EXPECT_EQ(columns[0].mine, Variant(QStringLiteral("Моє")));
+    }
+}
+
+// A delete refused while the row is edited leaves the edit where it was:
+// the colleague's value the user took is not asked about again.
+TEST_F(TwoUsers, ARefusedDeleteKeepsTheValuesTheUserHasSeen) {
+    TpFIBDataSet& f = p->Faculty();
+    int asked = 0;
+    f.OnPostConflict = [&](const TPostConflict&) {
+        ++asked;
+        return TConflictChoice::ccTakeTheirs;
+    };
+    EXPECT_SQL(f.Edit());
+    EXPECT_SQL(f.FieldByName(QStringLiteral("NAZVA"))->SetAsString(QStringLiteral("Моє")));
+    EXPECT_SQL(
+        OtherRuns(QStringLiteral("update FAKULTET set NAZVA = 'Їхнє' where F_ID = %1").arg(key)));
+    EXPECT_SQL(OtherRuns(QStringLiteral("insert into STUDENT (S_ID, FAMILIYA, F_ID, KURS) "
+                                        "values (%1, 'Тримає', %1, 1)")
+                             .arg(key)));
+    other->Tr().Commit();
+    IgnoreFailure("taking theirs stops the post", [&] { f.Post(); });
+    ASSERT_EQ(asked, 1);
+    ASSERT_EQ(f.State(), stEdit);
+    EXPECT_THROW(f.Delete(), EFIBError) << "the student holds the faculty";
+    ASSERT_EQ(f.State(), stEdit);
+    // The name is now the colleague's, which the user took and left alone:
+    // the colleague's next name is taken too, without asking.
+    EXPECT_SQL(
+        OtherRuns(QStringLiteral("update FAKULTET set NAZVA = 'Третє' where F_ID = %1").arg(key)));
+    other->Tr().Commit();
+    EXPECT_SQL(f.FieldByName(QStringLiteral("KNAZVA"))->SetAsString(QStringLiteral("Моє")));
+    EXPECT_SQL(f.Post());
+    f.OnPostConflict = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f.State(), stBrowse);
+    EXPECT_EQ(f.FieldByName(QStringLiteral("NAZVA"))->AsString(), QStringLiteral("Третє"));
+    EXPECT_EQ(f.FieldByName(QStringLiteral("KNAZVA"))->AsString(), QStringLiteral("Моє"));
+}
+
+const QString kRefresh = QStringLiteral("main_frm.faculty_dataset.RefreshQuery");
+const QString kUpdate = QStringLiteral("main_frm.faculty_dataset.UpdateQuery");
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoUsers, TwoUsersConflict,
+    testing::Values(
+        ConflictCase{"another_column", "update FAKULTET set KNAZVA = 'їхнє' where F_ID = %1",
+                     TConflictChoice::ccCancel, 0, QStringList{kRefresh, kUpdate, kRefresh},
+                     stBrowse, "Моє|їхнє"},
+        ConflictCase{"same_value", "update FAKULTET set NAZVA = 'Моє' where F_ID = %1",
+                     TConflictChoice::ccCancel, 0, QStringList{kRefresh, kUpdate, kRefresh},
+                     stBrowse, "Моє|СП"},
+        ConflictCase{"keep_mine", "update FAKULTET set NAZVA = 'Їхнє' where F_ID = %1",
+                     TConflictChoice::ccKeepMine, 1,
+                     QStringList{kRefresh, kRefresh, kUpdate, kRefresh}, stBrowse, "Моє|СП"},
+        ConflictCase{"take_theirs", "update FAKULTET set NAZVA = 'Їхнє' where F_ID = %1",
+                     TConflictChoice::ccTakeTheirs, 1, QStringList{kRefresh}, stEdit, "Їхнє|СП"},
+        ConflictCase{"cancel", "update FAKULTET set NAZVA = 'Їхнє' where F_ID = %1",
+                     TConflictChoice::ccCancel, 1, QStringList{kRefresh}, stEdit, "Моє|СП"},
+        ConflictCase{"no_handler", "update FAKULTET set NAZVA = 'Їхнє' where F_ID = %1",
+                     std::nullopt, 0, QStringList{kRefresh}, stEdit, "Моє|СП"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -97,3 +97,92 @@ TEST(ImportCheck, ControlCharactersInsideATextAreAProblemOfTheirColumn) {
         EXPECT_EQ(rows[0].issues[0].column, c.bad) << c.row;
     }
 }
+
+namespace {
+
+// One data row under the header of last name, year and faculty.
+std::vector<TImportRow> CheckOne(const QStringList& row) {
+    TImportReference reference;
+    reference.AddFaculty({7, QStringLiteral("Physics"), QStringLiteral("PH")});
+    TCsvTable table;
+    table.records << QStringList{"Last name", "Year", "Faculty"} << row;
+    table.lines << 1 << 2;
+    return CheckImportRows(table, GuessImportColumns(table.records.first()), reference, 7);
+}
+
+} // namespace
+
+// The year is read as every number a user types outside the grid: no
+// "nan", "inf", hexadecimal, exponent or trailing garbage, and never more
+// than the INTEGER column holds.
+TEST(ImportCheck, YearsAreReadAsEveryTypedNumberIs) {
+    const struct {
+        const char* text;
+        std::optional<int> year; // nullopt: a problem of the row
+    } cases[] = {
+        {"1", 1},
+        {"6", 6},
+        {" 2 ", 2},
+        {"002", 2},
+        {"2147483647", 2147483647},
+        {"2147483648", {}},
+        {"0", {}},
+        {"-1", {}},
+        {"2.5", {}},
+        {"nan", {}},
+        {"inf", {}},
+        {"Infinity", {}},
+        {"0x2", {}},
+        {"1e1", {}},
+        {"2a", {}},
+        {"2 3", {}},
+        {"２", {}},
+        {"first", {}},
+        {"99999999999999999999", {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TImportRow> rows =
+            CheckOne({"Petrenko", QString::fromUtf8(c.text), "PH"});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].course, c.year) << c.text;
+        if (c.year) {
+            EXPECT_TRUE(rows[0].Good()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(rows[0].issues.size(), 1u) << c.text;
+        EXPECT_EQ(rows[0].issues[0].problem, TRowProblem::rpBadCourse) << c.text;
+        EXPECT_EQ(rows[0].issues[0].text, QString::fromUtf8(c.text).trimmed()) << c.text;
+    }
+}
+
+// The rows left out are written for a spreadsheet, guarded as an export
+// is, and the file fixed there reads back as the original did: a formula a
+// registrar's file held is not run when the skipped rows are opened.
+TEST(ImportCheck, SkippedRowsAreGuardedAndReadBackAsTheFileRead) {
+    TCsvTable table;
+    table.separator = ';';
+    table.records << QStringList{"Last name", "Year", "Faculty"}
+                  << QStringList{"=HYPERLINK(\"http://x\")", "x", "PH"}
+                  << QStringList{"'-5", "y", "PH"} << QStringList{"'abc", "z", "PH"}
+                  << QStringList{"''=1", "w", "PH"};
+    table.lines << 1 << 2 << 3 << 4 << 5;
+    TImportReference reference;
+    reference.AddFaculty({7, QStringLiteral("Physics"), QStringLiteral("PH")});
+    const std::vector<TImportRow> rows =
+        CheckImportRows(table, GuessImportColumns(table.records.first()), reference, 7);
+    ASSERT_EQ(rows.size(), 4u);
+    const QByteArray bytes = SkippedRowsCsv(
+        table, rows, "Problem", [](const TImportRow&) { return QStringLiteral("-bad"); });
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("\"'=HYPERLINK(\"\"http://x\"\")\";x;PH;'-bad\r\n")) << bytes.data();
+    const TCsvTable back = ReadCsv(bytes);
+    const std::vector<TImportRow> again =
+        CheckImportRows(back, GuessImportColumns(back.records.first()), reference, 7);
+    ASSERT_EQ(again.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(again[i].lastName, rows[i].lastName) << i;
+    EXPECT_EQ(rows[0].lastName, "=HYPERLINK(\"http://x\")");
+    EXPECT_EQ(rows[1].lastName, "-5");
+    EXPECT_EQ(rows[2].lastName, "'abc");
+    EXPECT_EQ(rows[3].lastName, "'=1");
+}

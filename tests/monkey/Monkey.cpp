@@ -4,6 +4,7 @@
 #include "tests/monkey/ShadowModel.h"
 #include "tests/reliability/Sitting.h"
 
+#include "app/conflict/ConflictDialog.h"
 #include "base/Exception.h"
 #include "app/import/StudentImportWindow.h"
 #include "app/results/ResultsFilterBar.h"
@@ -14,12 +15,15 @@
 #include "ui/CheckListBox.h"
 
 #include <QComboBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -161,6 +165,9 @@ struct Tracked {
     std::optional<std::pair<QString, QString>> pending;
     bool pendingIsFieldText = false;
     std::map<QString, QString> written;
+    // The row as the model held it when the post began: a colleague's value
+    // the post then writes over must have been shown in the conflict dialog.
+    Row beforePost;
 };
 
 // ---------------------------------------------------------------------------
@@ -180,6 +187,9 @@ public:
     Outcome& Result() { return outcome_; }
     bool Failed() const { return outcome_.failed; }
     const ShadowModel& Model() const { return *model_; }
+    // A column of a row the user is editing and has changed (or is typing
+    // into), for the second program to change too: table, key, column.
+    std::optional<std::tuple<Table, long long, QString>> EditedCell(size_t pick) const;
 
     TDBGrid* Grid(int i) const {
         TDBGrid* grids[] = {main_frm->faculty_db, main_frm->student_db, main_frm->discipline_grid,
@@ -232,8 +242,14 @@ private:
     void CheckTyped(const Action& a);
     void CheckDatabase();
     void CheckGrids();
+    // The conflict dialog of a post: checked against the model, answered
+    // by a choice the action's line decides, so that a replay answers alike.
+    void AnswerConflict(TConflictDialog& dialog);
+    void OnModal(QDialog& dialog);
 
     std::unique_ptr<ShadowModel> model_;
+    Tracked* posting_ = nullptr;
+    int conflictsInAction_ = 0;
     std::array<Tracked, 4> tracked_;
     const Action* current_ = nullptr;
     bool committed_ = false;
@@ -340,6 +356,13 @@ void Session::Hook(Tracked& t) {
                 if (t.asRead.count(column) && t.asRead[column] != value)
                     t.changed.insert(column);
         t.postState = d.State();
+        posting_ = &t;
+        t.beforePost.clear();
+        if (d.State() == stEdit) {
+            const auto& rows = model_->Now().rows[t.table];
+            if (const auto it = rows.find(KeyIn(t.asRead, t.table)); it != rows.end())
+                t.beforePost = it->second;
+        }
         t.masterKey.reset();
         if (t.table == tStudent)
             t.masterKey = FieldValue(*main_frm->faculty_dataset->FieldByName("F_ID"));
@@ -364,8 +387,22 @@ void Session::Hook(Tracked& t) {
                 const QString column = QString::fromLatin1(c);
                 if (!t.changed.count(column) || !t.typed.count(column))
                     continue;
-                if (t.typed[column] != t.asRead[column])
-                    changed[column] = t.typed[column];
+                if (t.typed[column] == t.asRead[column])
+                    continue;
+                changed[column] = t.typed[column];
+                // Written over a colleague's value the user never saw.
+                const auto before = t.beforePost.find(column);
+                if (before != t.beforePost.end() && before->second != t.asRead[column] &&
+                    before->second != t.typed[column])
+                    Fail(QStringLiteral("a colleague's value written over unasked"),
+                         QStringLiteral("%1 %2.%3: began from \"%4\", the colleague saved "
+                                        "\"%5\", the post wrote \"%6\" (%7)")
+                             .arg(shape.name)
+                             .arg(KeyIn(t.asRead, t.table))
+                             .arg(column, t.asRead[column].value_or(QStringLiteral("NULL")),
+                                  before->second.value_or(QStringLiteral("NULL")),
+                                  t.typed[column].value_or(QStringLiteral("NULL")),
+                                  current_ ? current_->ToLine() : QString()));
             }
             model_->Update(t.table, KeyIn(t.asRead, t.table), changed);
         }
@@ -465,8 +502,11 @@ void Session::SelectColumn(TDBGrid* grid, int column) {
 void Session::Perform(const Action& a) {
     current_ = &a;
     committed_ = false;
+    posting_ = nullptr;
+    conflictsInAction_ = 0;
     dialogs.messages.clear();
     dialogs.answers.clear();
+    dialogs.onModal = [this](QDialog& shown) { OnModal(shown); };
     for (Tracked& t : tracked_)
         t.written.clear();
     try {
@@ -728,14 +768,16 @@ void Session::PerformMenu(TDBGrid* grid, const Action& a, const QString& exportP
     } else {
         const QString path = folder.FilePath(exportPath);
         QFile::remove(path);
-        dialogs.onModal = [path](QDialog& shown) {
+        dialogs.onModal = [this, path](QDialog& shown) {
             if (auto* files = qobject_cast<QFileDialog*>(&shown)) {
                 files->selectFile(path);
                 static_cast<QDialog*>(files)->accept();
+                return;
             }
+            OnModal(shown);
         };
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        dialogs.onModal = nullptr;
+        dialogs.onModal = [this](QDialog& shown) { OnModal(shown); };
     }
     if (!Soon([menu] { return !menu->isVisible(); }, 2000))
         Fail(QStringLiteral("context menu stays open"), a.ToLine());
@@ -1091,6 +1133,110 @@ void Session::ToggleCourse(const Action& a) {
         model_->Unlink(link);
 }
 
+std::optional<std::tuple<Table, long long, QString>> Session::EditedCell(size_t pick) const {
+    std::vector<std::tuple<Table, long long, QString>> cells;
+    for (const Tracked& t : tracked_) {
+        if (!t.ds->Active() || t.ds->State() != stEdit)
+            continue;
+        const TableShape& shape = ShapeOf(t.table);
+        std::set<QString> columns = t.changed;
+        if (t.pending)
+            columns.insert(t.pending->first);
+        for (const QString& column : columns) {
+            const bool updated = std::any_of(shape.updated.begin(), shape.updated.end(),
+                                             [&](const char* c) { return column == c; });
+            // Not the key or the master column: that moves the row, which
+            // the program refuses rather than asks about.
+            const bool moves =
+                column == shape.key || (shape.masterColumn && column == shape.masterColumn);
+            if (updated && !moves)
+                cells.emplace_back(t.table, KeyIn(t.asRead, t.table), column);
+        }
+    }
+    if (cells.empty())
+        return std::nullopt;
+    return cells[pick % cells.size()];
+}
+
+void Session::OnModal(QDialog& dialog) {
+    if (auto* conflict = dynamic_cast<TConflictDialog*>(&dialog))
+        AnswerConflict(*conflict);
+}
+
+void Session::AnswerConflict(TConflictDialog& dialog) {
+    ++outcome_.conflicts;
+    const QString line = current_ ? current_->ToLine() : QString();
+    const size_t h = qHash(line) + static_cast<size_t>(conflictsInAction_++);
+    Tracked* t = posting_;
+    if (!t || t->postState != stEdit) {
+        Fail(QStringLiteral("conflict dialog outside a post of an edited row"), line);
+        dialog.CancelButton()->click();
+        return;
+    }
+    const TableShape& shape = ShapeOf(t->table);
+    const long long key = KeyIn(t->asRead, t->table);
+    const auto& rows = model_->Now().rows[t->table];
+    const auto row = rows.find(key);
+    // Each column shown: one the user changed and the colleague saved
+    // otherwise since the edit began, with the values the model knows.
+    std::vector<std::pair<QString, Value>> shown; // column, the colleague's value
+    QTableWidget* table = dialog.Table();
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const QString title = table->item(r, 0)->text();
+        const TField* field = nullptr;
+        for (TField* f : t->ds->FieldList())
+            if (f->FieldKind() == fkData && f->DisplayName() == title)
+                field = f;
+        if (!field || row == rows.end()) {
+            Fail(QStringLiteral("conflict dialog names no column of the row"),
+                 QStringLiteral("%1 %2: \"%3\" (%4)").arg(shape.name).arg(key).arg(title, line));
+            continue;
+        }
+        const QString column = field->FieldName();
+        const Value theirs = row->second.count(column) ? row->second.at(column) : Value();
+        const Value mine = FieldValue(*field);
+        const QString texts[] = {t->asRead[column].value_or(QString()), theirs.value_or(QString()),
+                                 mine.value_or(QString())};
+        for (int k = 0; k < 3; ++k)
+            if (table->item(r, k + 1)->text() != texts[k])
+                Fail(QStringLiteral("conflict dialog shows other values"),
+                     QStringLiteral("%1 %2.%3, column %4: shown \"%5\", model \"%6\" (%7)")
+                         .arg(shape.name)
+                         .arg(key)
+                         .arg(column)
+                         .arg(k + 1)
+                         .arg(table->item(r, k + 1)->text(), texts[k], line));
+        if (theirs == t->asRead[column] || theirs == mine)
+            Fail(QStringLiteral("conflict shown where there is none"),
+                 QStringLiteral("%1 %2.%3 (%4)").arg(shape.name).arg(key).arg(column, line));
+        shown.emplace_back(column, theirs);
+    }
+    // Keep mine most often, as a user sure of their value would.
+    int choice = static_cast<int>(h % 8);
+    if (choice == 7) {
+        QApplication::clipboard()->clear();
+        dialog.CopyMineButton()->click();
+        if (!dialog.isVisible() || QApplication::clipboard()->text() != dialog.MineAsText())
+            Fail(QStringLiteral("copy mine"), line);
+        ++outcome_.conflictCopies;
+        choice = static_cast<int>((h / 8) % 7);
+    }
+    if (choice <= 2) {
+        ++outcome_.conflictKept;
+        dialog.KeepMineButton()->click();
+    } else if (choice <= 4) {
+        ++outcome_.conflictTaken;
+        dialog.TakeTheirsButton()->click();
+    } else {
+        ++outcome_.conflictCancelled;
+        dialog.CancelButton()->click();
+        return;
+    }
+    // The edit now begins, for those columns, from the colleague's values.
+    for (const auto& [column, theirs] : shown)
+        t->asRead[column] = theirs;
+}
+
 void Session::PerformOther(const Action& a) {
     const Table t = TableOfName(a.table);
     QString sql;
@@ -1419,6 +1565,19 @@ Action Generator::Other(const Session& s) {
             return std::nullopt;
         return std::next(rows.begin(), Below(static_cast<int>(rows.size())))->first;
     };
+    // Mostly the very value the user is changing, when there is one.
+    if (Chance(0.6))
+        if (const auto cell = s.EditedCell(static_cast<size_t>(Below(16)))) {
+            const auto& [table, key, column] = *cell;
+            a.word = QStringLiteral("update");
+            a.table = QString::fromLatin1(ShapeOf(table).name);
+            a.key = key;
+            a.column = column;
+            a.text = column == QStringLiteral("KURS")
+                         ? QString::number(1 + Below(6))
+                         : Words(column == QStringLiteral("GRUPA") ? 10 : 40).trimmed();
+            return a;
+        }
     const Table t = static_cast<Table>(Weighted(std::array<double, 4>{3, 4, 2, 3}));
     int op = Weighted(std::array<double, 5>{60, 12, 8, 12, 8});
     // The course the user has just marked, marked by the colleague too.

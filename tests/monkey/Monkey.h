@@ -42,6 +42,12 @@ struct Outcome {
     int restarts = 0;      // the server killed and started again
     int lostErrors = 0;    // errors shown while the connection was gone
     int mostLostErrors = 0; // the most of them after one restart
+    // Conflict dialogs shown, and how the user answered them.
+    int conflicts = 0;
+    int conflictKept = 0;
+    int conflictTaken = 0;
+    int conflictCancelled = 0;
+    int conflictCopies = 0;
 };
 
 // Generates options.actions actions from the seed and runs them.

@@ -54,6 +54,13 @@ QString Summary(const Outcome& o, uint64_t seed, double seconds) {
                        .arg(o.restarts)
                        .arg(o.lostErrors)
                        .arg(o.mostLostErrors);
+    text += QStringLiteral("; %1 conflicts asked (%2 kept mine, %3 took theirs, %4 cancelled, %5 "
+                           "copied first)")
+                .arg(o.conflicts)
+                .arg(o.conflictKept)
+                .arg(o.conflictTaken)
+                .arg(o.conflictCancelled)
+                .arg(o.conflictCopies);
     if (qEnvironmentVariable("VELTOR_MONKEY_VERBOSE") == QStringLiteral("1"))
         for (const auto& [refusal, count] : o.refusalTexts)
             text += QStringLiteral("\n  %1 x %2").arg(count).arg(refusal);

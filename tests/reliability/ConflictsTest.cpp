@@ -6,6 +6,8 @@
 #include "tests/reliability/Sitting.h"
 #include "tests/support/PrintQString.h"
 
+#include <QPushButton>
+
 using namespace veltor::test;
 
 namespace {
@@ -36,7 +38,14 @@ TEST_F(Conflicts, RowLockedByAnotherConnectionRefusesTheFirstPostAndTakesTheSeco
 
     other.model->Transaction->Commit();
     EXPECT_EQ(Query("select knazva from fakultet where f_id = 1"), QStringLiteral("Їхня"));
+    // Both changed the short name: the second post asks, and this user
+    // keeps theirs.
+    dialogs.onModal = [](QDialog& dialog) {
+        if (auto* keep = dialog.findChild<QPushButton*>(QStringLiteral("keep_mine_btn")))
+            keep->click();
+    };
     Press(main_frm->faculty_navigator, TNavigateBtn::nbPost);
+    EXPECT_EQ(dialogs.modals, QStringList{QStringLiteral("conflict_frm")});
     EXPECT_EQ(Errors().size(), 1) << ErrorList();
     EXPECT_EQ(main_frm->faculty_dataset->State(), stBrowse);
     ShowDisciplines();

@@ -2,8 +2,8 @@
 // server rolled them back with the connection, and the program sends them
 // again once it has attached anew, before the row still being typed and
 // before the commit, saying how many. A change that no longer fits the row
-// (gone, or its column changed by another user meanwhile) is refused and
-// shown; a commit leaves nothing to send again.
+// (gone) is refused and shown; one whose column another user changed
+// meanwhile is asked about; a commit leaves nothing to send again.
 
 #include "tests/reliability/Sitting.h"
 #include "tests/support/PrintQString.h"
@@ -133,6 +133,7 @@ struct OtherUser {
     const char* what;
     const char* sql;
     bool refused;      // the re-sent change conflicts with it
+    bool asked;        // the user was asked (and closed the dialog: nothing is sent)
     const char* nazva; // faculty 3 afterwards; nullptr: no such row
     const char* knazva;
 };
@@ -142,10 +143,10 @@ void PrintTo(const OtherUser& c, std::ostream* os) {
 }
 
 const OtherUser kOtherUsers[] = {
-    {"deleted the row", "delete from fakultet where f_id = 3", true, nullptr, nullptr},
+    {"deleted the row", "delete from fakultet where f_id = 3", true, false, nullptr, nullptr},
     {"changed the same column", "update fakultet set nazva = 'Чужа назва' where f_id = 3", true,
-     "Чужа назва", "ІФ"},
-    {"changed another column", "update fakultet set knazva = 'Чуже' where f_id = 3", false,
+     true, "Чужа назва", "ІФ"},
+    {"changed another column", "update fakultet set knazva = 'Чуже' where f_id = 3", false, false,
      "Моя назва", "Чуже"},
 };
 
@@ -162,8 +163,9 @@ TEST_P(JournalConflicts, AChangeThatNoLongerFitsItsRowIsShownOnceAndTheOthersGoI
     // The switch's commit finds the connection gone, attaches again and
     // sends the changes in the same switch.
     ShowDisciplines();
-    ASSERT_EQ(Errors().size(), c.refused ? 1 : 0) << ErrorList();
-    if (c.refused) {
+    EXPECT_EQ(dialogs.modals.count(QStringLiteral("conflict_frm")), c.asked ? 1 : 0);
+    ASSERT_EQ(Errors().size(), c.refused && !c.asked ? 1 : 0) << ErrorList();
+    if (c.refused && !c.asked) {
         EXPECT_EQ(Errors()[0], QStringLiteral("Can't update: the record was changed or deleted by "
                                               "another user. (main_frm.faculty_dataset)"));
     }

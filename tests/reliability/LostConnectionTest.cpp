@@ -109,7 +109,18 @@ TEST_F(LostConnection, FailingCallReleasesEveryHandleAndTheNextConnectCarriesOn)
     connection.Connect(true);
     EXPECT_TRUE(connection.Connected());
     EXPECT_FALSE(connection.ConnectionLost());
+    // Nothing here sends the lost post again (the window's journal would),
+    // so the row as committed no longer holds the name this edit began
+    // from: the post asks, and this user keeps their name.
+    int asked = 0;
+    faculties.OnPostConflict = [&](const TPostConflict& conflict) {
+        ++asked;
+        EXPECT_EQ(conflict.columns.size(), 1u);
+        return TConflictChoice::ccKeepMine;
+    };
     faculties.Post(); // the same typed row, on the new attachment
+    faculties.OnPostConflict = nullptr;
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(faculties.State(), stBrowse);
     model->Transaction->Commit();
     EXPECT_EQ(db->Isql("set heading off; select nazva from fakultet where f_id = 1;").trimmed(),

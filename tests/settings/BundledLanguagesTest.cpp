@@ -22,6 +22,10 @@ const QStringList kKeys = {
     "_DB_CONNECTION_ERROR_", "_EXIT_CONFIRMATION_", "_EXIT_WITHOUT_SAVING_", "_COPY_CELL_",
     "_COPY_ROW_", "_EXPORT_CSV_", "_ROWS_WRITTEN_", "_FIND_", "_FIND_NEXT_", "_FIND_PREVIOUS_",
     "_CLOSE_FIND_", "_NO_MATCH_", "_CHANGES_RESTORED_",
+    // Two administrators changed the same value
+    "_CONFLICT_TITLE_", "_CONFLICT_TEXT_", "_CONFLICT_RESENT_TEXT_", "_CONFLICT_FIELD_",
+    "_CONFLICT_START_", "_CONFLICT_THEIRS_", "_CONFLICT_MINE_", "_KEEP_MINE_", "_TAKE_THEIRS_",
+    "_COPY_MINE_",
     // The import of students from CSV
     "_IMPORT_STUDENTS_", "_IMPORT_FILE_", "_CHOOSE_FILE_", "_ENCODING_", "_SEPARATOR_",
     "_AUTOMATIC_", "_COMMA_", "_SEMICOLON_", "_TAB_", "_IGNORE_COLUMN_", "_IMPORT_FACULTY_",

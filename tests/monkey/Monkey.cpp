@@ -154,6 +154,7 @@ struct Tracked {
     Table table = tFaculty;
     long long openedAt = 0; // the model's sequence when it read its rows
     Row asRead;             // the record when editing began
+    bool editSeen = false;  // the edit under way told its start
     std::set<QString> changed;
     Row typed; // the record as posted
     TDataSetState postState = stBrowse;
@@ -324,6 +325,7 @@ void Session::Hook(Tracked& t) {
     TpFIBDataSet& ds = *t.ds;
     ds.AfterOpen = [this, &t](TDataSet&) { t.openedAt = model_->Sequence(); };
     ds.AfterEdit = [&t](TDataSet& d) {
+        t.editSeen = true;
         t.asRead = RowOf(d);
         t.changed.clear();
     };
@@ -342,7 +344,7 @@ void Session::Hook(Tracked& t) {
         // An edit whose start a listener refused (the course lists read on
         // a connection that went) is in editing without having said so:
         // the row as read is then the one the model holds by its key.
-        if (d.State() == stEdit && KeyIn(t.asRead, t.table) != KeyIn(t.typed, t.table)) {
+        if (d.State() == stEdit && !t.editSeen) {
             const auto& rows = model_->Now().rows[t.table];
             const auto it = rows.find(KeyIn(t.typed, t.table));
             if (it != rows.end())
@@ -408,7 +410,7 @@ void Session::Hook(Tracked& t) {
         }
         ++outcome_.posts;
         t.changed.clear();
-        t.asRead.clear(); // the next edit reads its own
+        t.editSeen = false;
     };
     // A row deleted while being edited goes by the key it was read with: what
     // was typed into its key column (and is dropped with it) names no row.
@@ -416,6 +418,7 @@ void Session::Hook(Tracked& t) {
         t.deleteKey = KeyIn(d.State() == stEdit ? t.asRead : RowOf(d), t.table);
     };
     ds.AfterDelete = [this, &t](TDataSet&) {
+        t.editSeen = false;
         model_->Delete(t.table, t.deleteKey);
         ++outcome_.deletes;
     };
@@ -427,7 +430,7 @@ void Session::Hook(Tracked& t) {
     };
     ds.AfterCancel = [&t](TDataSet&) {
         t.changed.clear();
-        t.asRead.clear();
+        t.editSeen = false;
     };
     ds.BeforeClose = [this, &t](TDataSet& d) {
         // Giving up the master (cancelling a new one, deleting it) takes the

@@ -155,6 +155,8 @@ struct Tracked {
     long long openedAt = 0; // the model's sequence when it read its rows
     Row asRead;             // the record when editing began
     bool editSeen = false;  // the edit under way told its start
+    bool startUnknown = false; // posting an edit whose start was not told: the
+                               // values it began from are the program's own
     std::set<QString> changed;
     Row typed; // the record as posted
     TDataSetState postState = stBrowse;
@@ -344,7 +346,8 @@ void Session::Hook(Tracked& t) {
         // An edit whose start a listener refused (the course lists read on
         // a connection that went) is in editing without having said so:
         // the row as read is then the one the model holds by its key.
-        if (d.State() == stEdit && !t.editSeen) {
+        t.startUnknown = d.State() == stEdit && !t.editSeen;
+        if (t.startUnknown) {
             const auto& rows = model_->Now().rows[t.table];
             const auto it = rows.find(KeyIn(t.typed, t.table));
             if (it != rows.end())
@@ -1200,7 +1203,7 @@ void Session::AnswerConflict(TConflictDialog& dialog) {
         const Value mine = FieldValue(*field);
         const QString texts[] = {t->asRead[column].value_or(QString()), theirs.value_or(QString()),
                                  mine.value_or(QString())};
-        for (int k = 0; k < 3; ++k)
+        for (int k = t->startUnknown ? 1 : 0; k < 3; ++k)
             if (table->item(r, k + 1)->text() != texts[k])
                 Fail(QStringLiteral("conflict dialog shows other values"),
                      QStringLiteral("%1 %2.%3, column %4: shown \"%5\", model \"%6\" (%7)")
@@ -1209,7 +1212,7 @@ void Session::AnswerConflict(TConflictDialog& dialog) {
                          .arg(column)
                          .arg(k + 1)
                          .arg(table->item(r, k + 1)->text(), texts[k], line));
-        if (theirs == t->asRead[column] || theirs == mine)
+        if ((!t->startUnknown && theirs == t->asRead[column]) || theirs == mine)
             Fail(QStringLiteral("conflict shown where there is none"),
                  QStringLiteral("%1 %2.%3 (%4)").arg(shape.name).arg(key).arg(column, line));
         shown.emplace_back(column, theirs);

@@ -71,15 +71,23 @@ void TDataSet::OpenDataSet() {
     }
     opening_ = false;
     ClearBuffers();
-    UpdateWindowSize();
+    try {
+        // Filling the window reads the first rows, which can fail as the
+        // open itself can (a connection that went meanwhile).
+        UpdateWindowSize();
+    } catch (...) {
+        IgnoreFailure("the read's own error is the one to report", [this] { CloseCursor(); });
+        throw;
+    }
     atBegin_ = true;
     try {
         SetState(stBrowse);
     } catch (...) {
         // A control refused the open dataset: it does not stay half open
         // behind the error, with some controls told and others not.
-        SetState(stInactive);
-        CloseCursor();
+        IgnoreFailure("the control's refusal is the one to report",
+                      [this] { SetState(stInactive); });
+        IgnoreFailure("the control's refusal is the one to report", [this] { CloseCursor(); });
         throw;
     }
     DoAfterOpen();
@@ -90,7 +98,15 @@ void TDataSet::OpenDataSet() {
 void TDataSet::CloseDataSet() {
     if (!Destroying())
         DoBeforeClose();
-    SetState(stInactive);
+    // The cursor goes even when a control fails at the news: a dataset
+    // that shows as closed with its cursor still open refuses every later
+    // statement.
+    try {
+        SetState(stInactive); // (the state is set before the controls hear of it)
+    } catch (...) {
+        IgnoreFailure("the control's error is the one to report", [this] { CloseCursor(); });
+        throw;
+    }
     CloseCursor();
     if (!Destroying())
         DoAfterClose();

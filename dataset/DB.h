@@ -285,6 +285,9 @@ protected:
     // Storage primitives.
     virtual TRecordBuffer AllocRecordBuffer() = 0;
     virtual void FreeRecordBuffer(TRecordBuffer& buffer) = 0;
+    // Frees the window's buffers through FreeRecordBuffer: a subclass's
+    // destructor calls it, since the generic one can no longer reach that.
+    void FreeBuffers();
     virtual int GetBookmarkData(TRecordBuffer buffer) const = 0;
     virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const = 0;
     virtual int GetRecordSize() const = 0;
@@ -368,7 +371,6 @@ private:
     void DetachSource(TDataSource* source);
     void ActivateBuffers();
     void MoveBuffer(int from, int to);
-    void FreeBuffers();
     void AdjustLinksFirstRow(int delta);
     void OpenDataSet();
     void CloseDataSet();

@@ -70,8 +70,11 @@ TFIBCustomDataSet::TFIBCustomDataSet(TComponent* owner)
 TFIBCustomDataSet::~TFIBCustomDataSet() {
     MarkDestroying();
     IgnoreFailure("destruction goes on", [this] { Close(); });
-    // Closing freed the window's buffers through this class's primitive,
-    // which the generic destructor could no longer reach.
+    // The window's buffers go through this class's primitive, which the
+    // generic destructor can no longer reach. Closing frees them, unless it
+    // failed before it got there (a control told of the close, on a
+    // connection that is gone): then they are freed here.
+    FreeBuffers();
     masterLink_.reset();
 }
 
@@ -521,6 +524,15 @@ void TFIBCustomDataSet::InternalGotoBookmark(int bookmark) {
 bool TFIBCustomDataSet::FetchNext() {
     if (!cursorOpen_ || allFetched_)
         return false;
+    // The cursor went with a connection that was lost and has been attached
+    // anew since (a view switch posting a typed row first): nothing more can
+    // come from it, and the switch reads the view again. Still lost, the
+    // fetch reports it as before.
+    if (!selectQuery_->Open() && Database() && Database()->Connected() &&
+        !Database()->ConnectionLost()) {
+        allFetched_ = true;
+        return false;
+    }
     // A row taken from the server cannot be given back: the room for it is
     // found first, so that running out of memory stops the fetch between
     // rows and the next fetch goes on from the same place.

@@ -547,9 +547,22 @@ void Tmain_frm::PostPendingEdits() {
     // again, so that it is posted rather than lost.
     if (std::any_of(edited.begin(), edited.end(), TypingRow))
         Run(steps_->reconnect);
-    for (TpFIBDataSet* ds : edited)
-        if (ds->Active())
+    for (TpFIBDataSet* ds : edited) {
+        if (!ds->Active())
+            continue;
+        try {
             ds->EnsureBrowse();
+        } catch (...) {
+            // The post is often the first call to find that the server went
+            // away since the last one; the typed row is still in its
+            // dataset, so it is posted once more on a new attachment rather
+            // than reported as failed for nothing.
+            if (!ConnectionLost())
+                throw;
+            Run(steps_->reconnect);
+            ds->EnsureBrowse();
+        }
+    }
 }
 
 void Tmain_frm::SwitchView(TView view) {

@@ -6,7 +6,8 @@ namespace {
 
 const char* const kKindNames[] = {"view",    "key",    "ctrldel", "type",  "nav",   "click",
                                   "faculty", "course", "options", "exit",  "other", "ekey",
-                                  "title",   "resize", "movecol", "wheel", "menu",  "dclick"};
+                                  "title",   "resize", "movecol", "wheel", "menu",  "dclick",
+                                  "import",  "restart", "filter"};
 
 QString Escape(const QString& text) {
     QString out;
@@ -95,7 +96,12 @@ QString Action::ToLine() const {
         return name + QStringLiteral(" %1 %2 %3").arg(grid).arg(a).arg(b);
     case Kind::Options:
     case Kind::Exit:
+    case Kind::Restart:
         return name;
+    case Kind::Import:
+        return name + QStringLiteral(" %1 %2").arg(key).arg(word);
+    case Kind::Filter:
+        return name + QStringLiteral(" %1 %2 %3 %4").arg(grid).arg(a).arg(word, Escape(text));
     case Kind::Other:
         if (word == QStringLiteral("link") || word == QStringLiteral("unlink"))
             return name + QStringLiteral(" %1 %2 %3 %4").arg(word).arg(key).arg(a).arg(b);
@@ -200,8 +206,23 @@ std::optional<Action> Action::FromLine(const QString& raw) {
         break;
     case Kind::Options:
     case Kind::Exit:
+    case Kind::Restart:
         if (line != w[0])
             return std::nullopt;
+        break;
+    case Kind::Filter:
+        if (!Split(line, 4, w, rest))
+            return std::nullopt;
+        act.grid = static_cast<int>(num(w[1]));
+        act.a = static_cast<int>(num(w[2]));
+        act.word = w[3];
+        act.text = Unescape(rest);
+        break;
+    case Kind::Import:
+        if (!Split(line, 3, w, rest) || !rest.isEmpty())
+            return std::nullopt;
+        act.key = num(w[1]);
+        act.word = w[2];
         break;
     case Kind::Other: {
         if (!Split(line, 2, w, rest))

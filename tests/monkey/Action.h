@@ -27,6 +27,19 @@
 //   other insert FAKULTET 1000001 Назва|Н
 //   other delete TEST 2
 //   other link 1 2 3 / other unlink 1 2 3
+//   import 417 good               Import students with a file made from seed
+//                                 417: good (every row new), quote (a stray
+//                                 quote in one row), header (the faculty
+//                                 column titled twice), colleague (the other
+//                                 program stores one of its rows between the
+//                                 preview and Import), back (the students
+//                                 grid exported, then imported again)
+//   restart                       the server killed and started again
+//   filter 2 0 50|90 Ко           the results filter: the faculty list's item
+//                                 2, the discipline list's item 0 (any),
+//                                 marks from 50 to 90 (either may be empty,
+//                                 or text to refuse), last names beginning
+//                                 with "Ко"; then Apply
 //
 // Grids and navigators are numbered as the window lists them: faculties,
 // students, disciplines, tests, results.
@@ -57,7 +70,10 @@ enum class Kind {
     MoveColumn,
     Wheel,
     Menu,
-    DoubleClick
+    DoubleClick,
+    Import,
+    Restart,
+    Filter
 };
 
 struct Action {
@@ -66,10 +82,10 @@ struct Action {
     int a = 0;      // column (type, title, resize), row (click, menu, dclick), the
                     // column moved (movecol), notches (wheel)
     int b = 0;      // column (click, menu, dclick), pixels (resize), target (movecol)
-    QString word;   // key name, button name, menu item, other: operation
+    QString word;   // key name, button name, menu item, other: operation, import: file kind
     bool ok = true; // delete confirmations: OK (true) or Cancel
     QString table;  // other: the table
-    long long key = 0;
+    long long key = 0; // other: the row's key; import: the file's seed
     QString column;
     QString text; // typed text; other: the value(s)
 

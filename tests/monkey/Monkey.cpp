@@ -1,17 +1,23 @@
 #include "tests/monkey/Monkey.h"
 
+#include "tests/monkey/ImportFile.h"
 #include "tests/monkey/ShadowModel.h"
 #include "tests/reliability/Sitting.h"
 
 #include "app/conflict/ConflictDialog.h"
 #include "base/Exception.h"
+#include "app/import/StudentImportWindow.h"
+#include "app/results/ResultsFilterBar.h"
+#include "app/results/ResultsView.h"
 #include "controls/DBGridActions.h"
 #include "fib/FIBTypes.h"
 #include "settings/options_unit.h"
 #include "ui/CheckListBox.h"
 
+#include <QComboBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -148,6 +154,9 @@ struct Tracked {
     Table table = tFaculty;
     long long openedAt = 0; // the model's sequence when it read its rows
     Row asRead;             // the record when editing began
+    bool editSeen = false;  // the edit under way told its start
+    bool startUnknown = false; // posting an edit whose start was not told: the
+                               // values it began from are the program's own
     std::set<QString> changed;
     Row typed; // the record as posted
     TDataSetState postState = stBrowse;
@@ -170,6 +179,9 @@ struct Tracked {
 class Session : public Sitting {
 public:
     Session() : Sitting(TestData::Fixture) {}
+    // The server was restarted and no commit has gone through since: the
+    // journal owes what the user posted before.
+    bool Lost() const { return lost_; }
     ~Session() override { Unhook(); }
     void TestBody() override {}
 
@@ -213,7 +225,22 @@ private:
     void PerformOther(const Action& a);
     // The keys in the cell editor and the mouse's actions beyond a click.
     void PerformInGrid(const Action& a);
-    void PerformMenu(TDBGrid* grid, const Action& a);
+    void PerformMenu(TDBGrid* grid, const Action& a,
+                     const QString& exportPath = QStringLiteral("monkey-export.csv"));
+    void PerformImport(const Action& a);
+    void PerformRestart();
+    void PerformFilter(const Action& a);
+    // The results the model counts under a filter: each result whose student
+    // and faculty are there (the view joins them), by the model's rows now.
+    long long ExpectedCount(const QVariant& faculty, const QVariant& discipline,
+                            std::optional<double> low, std::optional<double> high,
+                            const QString& name) const;
+    // The students grid's rows exported through its context menu to path,
+    // when the view shows them and nothing is being typed.
+    bool ExportStudents(const QString& path);
+    // Compares what the import committed with the rows of its file and
+    // tells the model.
+    void CheckImported(const struct ImportPlan& plan, int written);
     void CheckMessages(const Action& a);
     void CheckTyped(const Action& a);
     void CheckDatabase();
@@ -229,6 +256,15 @@ private:
     std::array<Tracked, 4> tracked_;
     const Action* current_ = nullptr;
     bool committed_ = false;
+    bool lost_ = false;
+    int lostErrors_ = 0; // since the last restart
+    // The results table, read once: nobody changes it during a run (a
+    // student or test with results cannot be deleted).
+    struct StoredResult {
+        long long student = 0, test = 0;
+        std::optional<double> mark;
+    };
+    std::vector<StoredResult> results_;
     Outcome outcome_;
 };
 
@@ -251,12 +287,34 @@ bool Session::Begin() {
         if (action == TACommit || action == TACommitRetaining) {
             model_->Commit();
             committed_ = true;
-        } else if (!(model_->Now() == model_->Committed())) {
+        } else if (!lost_ && !(model_->Now() == model_->Committed())) {
+            // (After a restart the server has rolled back already; the
+            // journal sends the posts again.)
             Fail(QStringLiteral("posted changes rolled back"),
                  model_->Committed().Differences(model_->Now()).join('\n'));
         }
     };
-    Start();
+    for (const QString& line : db->Isql(QStringLiteral(
+                                            "set heading off;\nselect s_id || '|' || t_id || '|' || "
+                                            "coalesce(ocinka, 'N') || '|$' from resultat;\n"))
+                                   .split(u'\n')) {
+        const QString l = line.trimmed();
+        if (!l.endsWith(QStringLiteral("|$")))
+            continue;
+        const QStringList parts = l.split(u'|');
+        bool ok = false;
+        const double mark = parts[2].toDouble(&ok);
+        results_.push_back({parts[0].toLongLong(), parts[1].toLongLong(),
+                            ok ? std::optional<double>(mark) : std::nullopt});
+    }
+    // In English, whose file the program reads its captions from, as a user's
+    // program does.
+    {
+        QFile english(SourceDir() + QStringLiteral("/settings/languages/English.olg"));
+        if (english.open(QIODevice::ReadOnly))
+            WriteProgramFile(QStringLiteral("Languages/English.olg"), english.readAll());
+    }
+    Start(QStringLiteral("English"));
     if (!main_frm->isVisible() || !dialogs.messages.empty()) {
         Fail(QStringLiteral("start"), dialogs.Texts().join('\n'));
         return false;
@@ -269,6 +327,7 @@ void Session::Hook(Tracked& t) {
     TpFIBDataSet& ds = *t.ds;
     ds.AfterOpen = [this, &t](TDataSet&) { t.openedAt = model_->Sequence(); };
     ds.AfterEdit = [&t](TDataSet& d) {
+        t.editSeen = true;
         t.asRead = RowOf(d);
         t.changed.clear();
     };
@@ -284,6 +343,23 @@ void Session::Hook(Tracked& t) {
         };
     ds.BeforePost = [this, &t](TDataSet& d) {
         t.typed = RowOf(d);
+        // An edit whose start a listener refused (the course lists read on
+        // a connection that went) is in editing without having said so:
+        // the row as read is then the one the model holds by its key.
+        t.startUnknown = d.State() == stEdit && !t.editSeen;
+        if (t.startUnknown) {
+            const auto& rows = model_->Now().rows[t.table];
+            const auto it = rows.find(KeyIn(t.typed, t.table));
+            if (it != rows.end())
+                t.asRead = it->second;
+        }
+        // A value can reach the field without its change event: the cell
+        // editor's text written while the connection is found gone and
+        // attached again. What differs from the row as read is the user's.
+        if (d.State() == stEdit)
+            for (const auto& [column, value] : t.typed)
+                if (t.asRead.count(column) && t.asRead[column] != value)
+                    t.changed.insert(column);
         t.postState = d.State();
         posting_ = &t;
         t.beforePost.clear();
@@ -337,6 +413,7 @@ void Session::Hook(Tracked& t) {
         }
         ++outcome_.posts;
         t.changed.clear();
+        t.editSeen = false;
     };
     // A row deleted while being edited goes by the key it was read with: what
     // was typed into its key column (and is dropped with it) names no row.
@@ -344,6 +421,7 @@ void Session::Hook(Tracked& t) {
         t.deleteKey = KeyIn(d.State() == stEdit ? t.asRead : RowOf(d), t.table);
     };
     ds.AfterDelete = [this, &t](TDataSet&) {
+        t.editSeen = false;
         model_->Delete(t.table, t.deleteKey);
         ++outcome_.deletes;
     };
@@ -353,7 +431,10 @@ void Session::Hook(Tracked& t) {
                  QStringLiteral("%1 cancelled its typed row (%2)")
                      .arg(d.Name(), current_ ? current_->ToLine() : QString()));
     };
-    ds.AfterCancel = [&t](TDataSet&) { t.changed.clear(); };
+    ds.AfterCancel = [&t](TDataSet&) {
+        t.changed.clear();
+        t.editSeen = false;
+    };
     ds.BeforeClose = [this, &t](TDataSet& d) {
         // Giving up the master (cancelling a new one, deleting it) takes the
         // rows typed under it along: the user chose that.
@@ -450,8 +531,13 @@ void Session::Perform(const Action& a) {
     CheckMessages(a);
     CheckTyped(a);
     if (committed_)
+        lost_ = false;
+    if (committed_)
         CheckDatabase();
     CheckGrids();
+    if (Failed() && outcome_.performed == static_cast<int>(outcome_.done.size()) &&
+        !dialogs.messages.empty() && !outcome_.details.contains(QStringLiteral("\nshown:")))
+        outcome_.details += QStringLiteral("\nshown:\n") + dialogs.Texts().join(u'\n');
     current_ = nullptr;
 }
 
@@ -549,6 +635,15 @@ void Session::PerformUser(const Action& a) {
             Fail(QStringLiteral("window closed after No"), QString());
         break;
     case Kind::Other:
+        break;
+    case Kind::Import:
+        PerformImport(a);
+        break;
+    case Kind::Restart:
+        PerformRestart();
+        break;
+    case Kind::Filter:
+        PerformFilter(a);
         break;
     default:
         PerformInGrid(a);
@@ -648,7 +743,7 @@ void Session::PerformInGrid(const Action& a) {
     }
 }
 
-void Session::PerformMenu(TDBGrid* grid, const Action& a) {
+void Session::PerformMenu(TDBGrid* grid, const Action& a, const QString& exportPath) {
     if (a.a >= grid->ShownRowCount())
         return;
     QWidget* viewport = grid->viewport();
@@ -677,7 +772,7 @@ void Session::PerformMenu(TDBGrid* grid, const Action& a) {
     if (!item || !item->isEnabled()) {
         QTest::keyClick(menu, Qt::Key_Escape);
     } else {
-        const QString path = folder.FilePath(QStringLiteral("monkey-export.csv"));
+        const QString path = folder.FilePath(exportPath);
         QFile::remove(path);
         dialogs.onModal = [this, path](QDialog& shown) {
             if (auto* files = qobject_cast<QFileDialog*>(&shown)) {
@@ -695,6 +790,265 @@ void Session::PerformMenu(TDBGrid* grid, const Action& a) {
     QApplication::setActiveWindow(main_frm);
 }
 
+bool Session::ExportStudents(const QString& path) {
+    if (main_frm->CurrentView() != TView::vwStudents || !main_frm->student_db->isVisible() ||
+        main_frm->faculty_dataset->State() != stBrowse ||
+        main_frm->student_dataset->State() != stBrowse || main_frm->student_dataset->IsEmpty())
+        return false;
+    Action menu;
+    menu.kind = Kind::Menu;
+    menu.grid = 1;
+    menu.word = QStringLiteral("export");
+    PerformMenu(main_frm->student_db, menu, path);
+    return QFile::exists(folder.FilePath(path));
+}
+
+// The import from the Program menu, as the user goes through it: the file
+// chosen, its preview read, the skipped rows agreed to, Import, Close. The
+// file is made once the window shows, after the program has saved what was
+// being typed, from what the database holds then.
+void Session::PerformImport(const Action& a) {
+    if (lost_)
+        return; // the colleague waits for the connection too
+    const bool back = a.word == QStringLiteral("back");
+    const QString name = back ? QStringLiteral("monkey-back.csv") : QStringLiteral("monkey-import.csv");
+    const QString path = folder.FilePath(name);
+    QFile::remove(path);
+    // A row another user changed since the grid read it is exported as the
+    // grid shows it, and is rightly new to the import: only a grid that
+    // shows what is committed is read back.
+    if (back && (model_->Sequence() > tracked_[1].openedAt || !ExportStudents(name)))
+        return;
+    ImportPlan plan;
+    int written = -1;
+    qsizetype firstMessage = 0;
+    qsizetype lastMessage = 0;
+    dialogs.onModal = [&](QDialog& shown) {
+        if (auto* files = qobject_cast<QFileDialog*>(&shown)) {
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();
+            return;
+        }
+        auto* import = dynamic_cast<TStudentImportWindow*>(&shown);
+        if (!import) {
+            shown.reject();
+            return;
+        }
+        firstMessage = static_cast<qsizetype>(dialogs.messages.size());
+        if (!back) {
+            plan = MakeImportFile(static_cast<uint64_t>(a.key), a.word, model_->Now());
+            if (plan.bytes.isEmpty()) {
+                shown.reject();
+                return;
+            }
+            folder.WriteFile(name, plan.bytes);
+        }
+        QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("choose_file_btn")),
+                          Qt::LeftButton);
+        ++outcome_.imports;
+        int bad = 0;
+        for (const TImportRow& r : import->Rows())
+            bad += !r.Good();
+        if (plan.colleague) {
+            QStringList cols, vals;
+            for (const auto& [column, value] : *plan.colleague) {
+                cols << column;
+                vals << (value ? Quoted(*value) : QStringLiteral("NULL"));
+            }
+            QString out;
+            const int rc = RunIsql(db->ConnectionString(),
+                                   QStringLiteral("insert into student (%1) values (%2);\ncommit;\n")
+                                       .arg(cols.join(u','), vals.join(u',')),
+                                   &out);
+            if (rc == 0) {
+                model_->OtherInsert(tStudent, *plan.colleague);
+                ++outcome_.otherCommits;
+            } else {
+                plan.written.push_back(*plan.colleague); // nobody took it first
+                plan.written.back().erase(QStringLiteral("S_ID"));
+            }
+        }
+        if (import->ImportButton()->isEnabled()) {
+            if (bad > 0)
+                dialogs.answers = {TMsgResult::Yes};
+            QTest::mouseClick(import->ImportButton(), Qt::LeftButton);
+            dialogs.answers.clear();
+        }
+        written = import->Written();
+        lastMessage = static_cast<qsizetype>(dialogs.messages.size());
+        QTest::mouseClick(import->findChild<QPushButton*>(QStringLiteral("close_btn")),
+                          Qt::LeftButton);
+    };
+    Choose(main_frm->program_mnu, main_frm->import_students_mnu);
+    dialogs.onModal = nullptr;
+    QApplication::setActiveWindow(main_frm);
+    if (written < 0)
+        return; // no file could name a faculty, or the window never showed
+    // The import's own messages: what the file was refused for, the
+    // question about the skipped rows, what was written.
+    std::vector<TMessage> own(dialogs.messages.begin() + firstMessage,
+                              dialogs.messages.begin() + lastMessage);
+    dialogs.messages.erase(dialogs.messages.begin() + firstMessage,
+                           dialogs.messages.begin() + lastMessage);
+    QStringList errors;
+    for (const TMessage& m : own)
+        if (m.icon == TMsgIcon::Error)
+            errors << m.text;
+    if (plan.refused ? errors.size() != 1 : !errors.isEmpty())
+        Fail(QStringLiteral("import messages"),
+             QStringLiteral("%1 error(s) for a %2 file:\n%3")
+                 .arg(errors.size())
+                 .arg(a.word, errors.join(u'\n')));
+    CheckImported(plan, written);
+}
+
+// What the import committed is exactly the rows of its file it was meant to
+// write: the new students, never a row already there, a row the colleague
+// stored first, a row of a refused file or a row the grid exported.
+void Session::CheckImported(const ImportPlan& plan, int written) {
+    const Tables stored = ReadDatabase(*db);
+    QStringList expected, found;
+    std::vector<Row> fresh;
+    for (const auto& [key, row] : stored.rows[tStudent])
+        if (!model_->Now().rows[tStudent].count(key)) {
+            fresh.push_back(row);
+            found << StudentLine(row);
+        }
+    for (const Row& r : plan.written)
+        expected << StudentLine(r);
+    expected.sort();
+    found.sort();
+    if (written > 0 && !committed_)
+        Fail(QStringLiteral("import not committed"), QString::number(written));
+    else if (expected != found || written != expected.size())
+        Fail(QStringLiteral("import wrote other rows"),
+             QStringLiteral("the window says %1 written\nexpected:\n%2\ncommitted:\n%3")
+                 .arg(written)
+                 .arg(expected.join(u'\n'), found.join(u'\n')));
+    if (Failed())
+        return;
+    for (const Row& r : fresh)
+        model_->Imported(tStudent, r);
+    outcome_.importedRows += static_cast<int>(fresh.size());
+}
+
+long long Session::ExpectedCount(const QVariant& faculty, const QVariant& discipline,
+                                 std::optional<double> low, std::optional<double> high,
+                                 const QString& name) const {
+    const Tables& now = model_->Now();
+    long long n = 0;
+    for (const StoredResult& r : results_) {
+        const auto s = now.rows[tStudent].find(r.student);
+        const auto t = now.rows[tTest].find(r.test);
+        if (s == now.rows[tStudent].end() || t == now.rows[tTest].end())
+            continue;
+        const Value f = s->second.at(QStringLiteral("F_ID"));
+        if (!f || !now.rows[tFaculty].count(f->toLongLong()))
+            continue;
+        if (faculty.isValid() && f->toLongLong() != faculty.toLongLong())
+            continue;
+        const Value d = t->second.at(QStringLiteral("D_ID"));
+        if (discipline.isValid() && (!d || d->toLongLong() != discipline.toLongLong()))
+            continue;
+        if ((low && (!r.mark || *r.mark < *low)) || (high && (!r.mark || *r.mark > *high)))
+            continue;
+        const Value last = s->second.at(QStringLiteral("FAMILIYA"));
+        if (!name.isEmpty() && (!last || !last->toUpper().startsWith(name.toUpper())))
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+// The filter bar as the user fills it (shown from the View menu first),
+// then Apply: a filter it takes answers the count the model gives; bounds
+// that are not numbers are refused beside the field.
+void Session::PerformFilter(const Action& a) {
+    if (lost_ || main_frm->CurrentView() != TView::vwResults)
+        return;
+    TResultsView& view = *main_frm->results_view;
+    TResultsFilterBar& bar = *view.filter_bar;
+    if (!bar.isVisible())
+        Choose(main_frm->show_mnu, main_frm->results_filter_mnu);
+    if (!bar.isVisible()) {
+        Fail(QStringLiteral("filter bar not shown"), a.ToLine());
+        return;
+    }
+    QComboBox* faculties = bar.faculty_cb;
+    QComboBox* disciplines = bar.discipline_cb;
+    faculties->setCurrentIndex(faculties->count() > 0 ? a.grid % faculties->count() : 0);
+    disciplines->setCurrentIndex(disciplines->count() > 0 ? a.a % disciplines->count() : 0);
+    for (QComboBox* other : {bar.course_cb, bar.group_cb, bar.test_cb})
+        other->setCurrentIndex(0);
+    bar.from_e->clear();
+    bar.to_e->clear();
+    const QStringList bounds = a.word.split(u'|');
+    const QString lowText = bounds.value(0), highText = bounds.value(1);
+    bar.mark_min_e->setText(lowText);
+    bar.mark_max_e->setText(highText);
+    bar.name_e->setText(a.text);
+    QTest::mouseClick(bar.apply_btn, Qt::LeftButton);
+    const auto number = [](const QString& text, std::optional<double>& value) {
+        value.reset();
+        if (text.isEmpty())
+            return true;
+        bool ok = false;
+        const int v = text.toInt(&ok); // the generator's good bounds are whole numbers
+        if (ok)
+            value = v;
+        return ok;
+    };
+    std::optional<double> low, high;
+    const bool good = number(lowText, low) && number(highText, high);
+    if (!good) {
+        if (!bar.marks_err_lbl->isVisible() || bar.marks_err_lbl->text().isEmpty())
+            Fail(QStringLiteral("filter took a bound that is not a number"), a.ToLine());
+        return;
+    }
+    if (low && high && *low > *high) {
+        if (!bar.marks_err_lbl->isVisible())
+            Fail(QStringLiteral("filter took an empty range of marks"), a.ToLine());
+        return;
+    }
+    if (bar.marks_err_lbl->isVisible() || bar.name_err_lbl->isVisible()) {
+        Fail(QStringLiteral("filter refused good bounds"), a.ToLine());
+        return;
+    }
+    // The count line says "N results", the number grouped as the language
+    // writes it.
+    const QString pattern = translate(QStringLiteral("_RESULTS_COUNT_"));
+    qint64 shown = -1;
+    Soon(
+        [&] {
+            const QString text = view.count_lbl->text();
+            QString digits;
+            for (QChar c : text)
+                if (c.isDigit())
+                    digits += c;
+            if (!view.count_lbl->isVisible() || digits.isEmpty() ||
+                !text.contains(pattern.section(QStringLiteral("%1"), 1).trimmed()))
+                return false;
+            shown = digits.toLongLong();
+            return true;
+        },
+        5000);
+    const long long expected = ExpectedCount(faculties->currentData(), disciplines->currentData(),
+                                             low, high, a.text);
+    if (shown != expected)
+        Fail(QStringLiteral("results count differs from the model"),
+             QStringLiteral("%1: the line says \"%2\", the model counts %3")
+                 .arg(a.ToLine(), view.count_lbl->text())
+                 .arg(expected));
+}
+
+void Session::PerformRestart() {
+    server.Kill();
+    server.Start();
+    lost_ = true;
+    lostErrors_ = 0;
+    ++outcome_.restarts;
+}
+
 // Text the user typed into a cell editor leaves it only into its field, or
 // by the user's own giving up (Esc, Cancel, a delete), or with a refusal the
 // user saw, or replaced by what the user typed next.
@@ -709,7 +1063,14 @@ void Session::CheckTyped(const Action& a) {
         if (t.pending && now != t.pending && !t.pendingIsFieldText) {
             const auto& [name, text] = *t.pending;
             const auto w = t.written.find(name);
-            const bool written = w != t.written.end() && w->second == text;
+            // The field may hold it without having told (a listener of the
+            // change failed after the value was set: the connection was gone).
+            bool holds = false;
+            IgnoreFailure("a closed dataset holds no typed text", [&] {
+                const TField* f = t.ds->Active() ? t.ds->FindField(name) : nullptr;
+                holds = f && f->Text() == text;
+            });
+            const bool written = (w != t.written.end() && w->second == text) || holds;
             const bool replaced = a.kind == Kind::Type && a.grid == i;
             if (!written && !replaced && !CancelAllowed() && dialogs.ErrorTexts().isEmpty())
                 Fail(QStringLiteral("typed text lost"),
@@ -842,7 +1203,7 @@ void Session::AnswerConflict(TConflictDialog& dialog) {
         const Value mine = FieldValue(*field);
         const QString texts[] = {t->asRead[column].value_or(QString()), theirs.value_or(QString()),
                                  mine.value_or(QString())};
-        for (int k = 0; k < 3; ++k)
+        for (int k = t->startUnknown ? 1 : 0; k < 3; ++k)
             if (table->item(r, k + 1)->text() != texts[k])
                 Fail(QStringLiteral("conflict dialog shows other values"),
                      QStringLiteral("%1 %2.%3, column %4: shown \"%5\", model \"%6\" (%7)")
@@ -851,7 +1212,7 @@ void Session::AnswerConflict(TConflictDialog& dialog) {
                          .arg(column)
                          .arg(k + 1)
                          .arg(table->item(r, k + 1)->text(), texts[k], line));
-        if (theirs == t->asRead[column] || theirs == mine)
+        if ((!t->startUnknown && theirs == t->asRead[column]) || theirs == mine)
             Fail(QStringLiteral("conflict shown where there is none"),
                  QStringLiteral("%1 %2.%3 (%4)").arg(shape.name).arg(key).arg(column, line));
         shown.emplace_back(column, theirs);
@@ -950,14 +1311,32 @@ void Session::PerformOther(const Action& a) {
 void Session::CheckMessages(const Action& a) {
     const bool asksDelete =
         (a.kind == Kind::Nav && a.word == QStringLiteral("Delete")) || a.kind == Kind::CtrlDelete;
+    const QString restored = translate(QStringLiteral("_CHANGES_RESTORED_"));
     for (const TMessage& m : dialogs.messages) {
         if (m.icon == TMsgIcon::Error) {
             ++outcome_.refusals;
             ++outcome_.refusalTexts[m.text.left(70)];
-            if (!IsRefusal(m.text))
-                Fail(QStringLiteral("unexpected error"), m.text);
+            if (IsRefusal(m.text))
+                continue;
+            // The server went away with the restart: the user is told, and
+            // nothing is lost (the database is compared at the next commit).
+            if (lost_) {
+                // ...except at a view switch, which attaches again and sends
+                // what the journal holds.
+                if (a.kind == Kind::View) {
+                    Fail(QStringLiteral("view switch failed after a restart"), m.text);
+                    continue;
+                }
+                ++outcome_.lostErrors;
+                outcome_.mostLostErrors = std::max(outcome_.mostLostErrors, ++lostErrors_);
+                continue;
+            }
+            Fail(QStringLiteral("unexpected error"), m.text);
             continue;
         }
+        // What the journal sent again once the connection came back.
+        if (m.icon == TMsgIcon::None && m.buttons == TMsgButtons::Ok && m.text.startsWith(restored))
+            continue;
         if (m.buttons != TMsgButtons::Ok && (asksDelete || a.kind == Kind::Exit))
             continue;
         Fail(QStringLiteral("unexpected message"), m.text);
@@ -1076,6 +1455,7 @@ private:
     QString Words(int maxLength);
     QString TextFor(const TField* field);
     Action Other(const Session& s);
+    Action OtherWhileLost(const Session& s);
 
     std::mt19937_64 rng_;
     bool other_;
@@ -1148,7 +1528,40 @@ QString Generator::TextFor(const TField* field) {
     }
 }
 
+// While the connection is gone the colleague marks the courses the user
+// marked (the journal sends them again), clears links both still hold, and
+// adds faculties and disciplines: a change to a row the journal owes, or one
+// leaning on a row the user deleted, would be refused when it is sent
+// again, and the model cannot know which of the two wins.
+Action Generator::OtherWhileLost(const Session& s) {
+    const Tables& c = s.Model().Committed();
+    const Tables& n = s.Model().Now();
+    std::vector<Link> pending, shared;
+    for (const Link& l : n.links)
+        (c.links.count(l) ? shared : pending).push_back(l);
+    Action a;
+    a.kind = Kind::Other;
+    const int pick = Below(3);
+    if (pick < 2 && !(pick == 0 ? pending : shared).empty()) {
+        const auto& from = pick == 0 ? pending : shared;
+        const Link l = from[static_cast<size_t>(Below(static_cast<int>(from.size())))];
+        a.word = pick == 0 ? QStringLiteral("link") : QStringLiteral("unlink");
+        a.key = std::get<0>(l);
+        a.a = static_cast<int>(std::get<1>(l));
+        a.b = static_cast<int>(std::get<2>(l));
+        return a;
+    }
+    const TableShape& shape = ShapeOf(Chance(0.5) ? tFaculty : tDiscipline);
+    a.word = QStringLiteral("insert");
+    a.table = QString::fromLatin1(shape.name);
+    a.key = 1000000 + ++otherKeys_;
+    a.text = Words(40).trimmed() + QLatin1Char('|') + Words(40).trimmed();
+    return a;
+}
+
 Action Generator::Other(const Session& s) {
+    if (s.Lost())
+        return OtherWhileLost(s);
     const Tables& c = s.Model().Committed();
     Action a;
     a.kind = Kind::Other;
@@ -1172,7 +1585,20 @@ Action Generator::Other(const Session& s) {
             return a;
         }
     const Table t = static_cast<Table>(Weighted(std::array<double, 4>{3, 4, 2, 3}));
-    const int op = Weighted(std::array<double, 5>{60, 12, 8, 12, 8});
+    int op = Weighted(std::array<double, 5>{60, 12, 8, 12, 8});
+    // The course the user has just marked, marked by the colleague too.
+    std::vector<Link> pending;
+    for (const Link& l : s.Model().Now().links)
+        if (!c.links.count(l))
+            pending.push_back(l);
+    if (op == 3 && !pending.empty() && Chance(0.5)) {
+        const Link l = pending[static_cast<size_t>(Below(static_cast<int>(pending.size())))];
+        a.word = QStringLiteral("link");
+        a.key = std::get<0>(l);
+        a.a = static_cast<int>(std::get<1>(l));
+        a.b = static_cast<int>(std::get<2>(l));
+        return a;
+    }
     const TableShape& shape = ShapeOf(t);
     if (op == 0) {
         const auto key = randomKey(t);
@@ -1232,6 +1658,45 @@ Action Generator::Other(const Session& s) {
 Action Generator::Next(const Session& s) {
     if (other_ && Chance(0.12))
         return Other(s);
+    if (!s.Lost() && Chance(0.006)) {
+        Action a;
+        a.kind = Kind::Import;
+        a.key = 1 + Below(1000000000);
+        static const char* const kinds[] = {"good", "quote", "header", "colleague", "back"};
+        a.word = QString::fromLatin1(kinds[Weighted(std::array<double, 5>{35, 15, 15, 20, 15})]);
+        return a;
+    }
+    if (Chance(0.002)) {
+        Action a;
+        a.kind = Kind::Restart;
+        return a;
+    }
+    if (main_frm->CurrentView() == TView::vwResults && Chance(0.25)) {
+        Action a;
+        a.kind = Kind::Filter;
+        a.grid = Chance(0.5) ? 0 : Below(8);
+        a.a = Chance(0.6) ? 0 : Below(8);
+        static const char* const bad[] = {"nan", "inf", "1e2", "0x1A", "12abc", "-"};
+        const auto bound = [&](int from) {
+            const int kind = Weighted(std::array<double, 3>{5, 4, 1});
+            return kind == 0   ? QString()
+                   : kind == 1 ? QString::number(from + Below(60))
+                               : QString::fromLatin1(bad[Below(6)]);
+        };
+        a.word = bound(0) + u'|' + bound(40);
+        // A beginning of a last name the model holds, in either case.
+        const auto& students = s.Model().Now().rows[tStudent];
+        if (!students.empty() && Chance(0.5)) {
+            const Row& row =
+                std::next(students.begin(), Below(static_cast<int>(students.size())))->second;
+            const Value last = row.at(QStringLiteral("FAMILIYA"));
+            if (last && !last->contains(u'\'') && !last->contains(QChar(0x2019)))
+                a.text = last->trimmed().left(1 + Below(3));
+            if (Chance(0.5))
+                a.text = a.text.toLower();
+        }
+        return a;
+    }
     const TView view = main_frm->CurrentView();
     std::vector<int> grids;
     if (view == TView::vwStudents)

@@ -36,7 +36,9 @@ void Say(const QString& text) {
 QString Summary(const Outcome& o, uint64_t seed, double seconds) {
     QString text = QStringLiteral("monkey: seed %1: %2 actions in %3 s; %4 posts, %5 deletes, "
                                   "%6 course marks, %7 commits checked, %8 refusals shown; second "
-                                  "program %9 commits, %10 refused")
+                                  "program %9 commits, %10 refused; %11 imports wrote %12 students; "
+                                  "%13 restarts, %14 errors while the connection was gone (at most "
+                                  "%15 after one)")
                        .arg(seed)
                        .arg(o.performed)
                        .arg(seconds, 0, 'f', 1)
@@ -46,7 +48,12 @@ QString Summary(const Outcome& o, uint64_t seed, double seconds) {
                        .arg(o.commits)
                        .arg(o.refusals)
                        .arg(o.otherCommits)
-                       .arg(o.otherRefusals);
+                       .arg(o.otherRefusals)
+                       .arg(o.imports)
+                       .arg(o.importedRows)
+                       .arg(o.restarts)
+                       .arg(o.lostErrors)
+                       .arg(o.mostLostErrors);
     text += QStringLiteral("; %1 conflicts asked (%2 kept mine, %3 took theirs, %4 cancelled, %5 "
                            "copied first)")
                 .arg(o.conflicts)
@@ -191,7 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
                     // in its number; the Space after it still unmarks.
                     ShortList{"CourseMarkedAfterAnotherRowWasRefused",
                               "type 0 1 Коши6€1\ntype 0 0 8\nview 1\noptions\nnav 3 Edit\n"
-                              "type 3 0 1.5\ncourse 0\nnav 3 Cancel\nview 0\n"}),
+                              "type 3 0 1.5\ncourse 0\nnav 3 Cancel\nview 0\n"},
+                    // A discipline's name still in the cell editor when the
+                    // server restarts: the switch's post found the connection
+                    // gone and failed (the first switch always showed an
+                    // error), and the course lists' reader was left half open
+                    // by it, refusing every later read with "Can't change
+                    // SelectSQL".
+                    ShortList{"TypedDisciplineThenTheServerRestarts",
+                              "view 1\ntype 2 1 stoьо\nrestart\nview 1\n"},
+                    // A new faculty typed after a restart, posted by the
+                    // switch on a new attachment: the grid's refresh after the
+                    // post fetched from the cursor the lost connection took
+                    // ("Can't fetch next record ... dataset closed").
+                    ShortList{"NewFacultyTypedAcrossARestart",
+                              "view 0\nrestart\nother insert FAKULTET 1000023 іяль8|заєв69\n"
+                              "nav 0 Insert\ntype 0 2 Янхук\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

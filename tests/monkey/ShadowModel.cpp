@@ -182,8 +182,18 @@ void ShadowModel::OtherDelete(Table t, long long key) {
 }
 
 void ShadowModel::OtherLink(const monkey::Link& link) {
-    model_.links.insert(link);
-    committed_.links.insert(link);
+    // The database keeps one row per link: the colleague's commit may meet
+    // this program's own mark of the same course, which a lost connection
+    // took back and the journal sends again.
+    if (!model_.links.count(link))
+        model_.links.insert(link);
+    if (!committed_.links.count(link))
+        committed_.links.insert(link);
+}
+
+void ShadowModel::Imported(Table t, const Row& row) {
+    model_.rows[t][KeyOf(row, t)] = row;
+    committed_.rows[t][KeyOf(row, t)] = row;
 }
 
 void ShadowModel::OtherUnlink(const monkey::Link& link) {

@@ -79,6 +79,9 @@ public:
     void Unlink(const monkey::Link& link) { model_.links.erase(link); }
     // The program committed.
     void Commit() { committed_ = model_; }
+    // A row the program's import wrote and committed, after it was compared
+    // with the row of the file it came from.
+    void Imported(Table t, const Row& row);
 
     // A change another connection committed (it could not have touched rows
     // this program holds uncommitted: the server refuses that with a lock

@@ -27,10 +27,21 @@ namespace {
 const char* const kGroupingKeys[] = {"_FILTER_FACULTY_", "_FILTER_COURSE_", "_FILTER_GROUP_",
                                      "_FILTER_DISCIPLINE_", "_FILTER_TEST_"};
 
+// As copied and exported: plain numbers, which a spreadsheet reads in any
+// language.
 QString Mark(const std::optional<double>& v, bool average) {
     if (!v)
         return QString();
     return average ? QString::number(*v, 'f', 2) : QString::number(*v);
+}
+
+// As shown: the digits grouped and the decimal sign as the program's
+// language writes them.
+QString ShownMark(const std::optional<double>& v, bool average) {
+    if (!v)
+        return QString();
+    const QLocale locale = language_locale();
+    return average ? locale.toString(*v, 'f', 2) : locale.toString(*v);
 }
 
 } // namespace
@@ -72,7 +83,7 @@ void TMarkHistogram::paintEvent(QPaintEvent*) {
         const QRect bar(left, plot.bottom() - height + 1, width, height);
         p.fillRect(bar, palette().color(QPalette::Highlight));
         p.drawText(QRect(left - 4, bar.top() - labels, width + 8, labels),
-                   Qt::AlignHCenter | Qt::AlignBottom, QString::number(counts_[b]));
+                   Qt::AlignHCenter | Qt::AlignBottom, language_locale().toString(counts_[b]));
         p.drawText(QRect(left - 4, plot.bottom() + 2, width + 8, labels),
                    Qt::AlignHCenter | Qt::AlignTop, BinCaption(b));
     }
@@ -198,8 +209,9 @@ void TResultsSummaryWindow::Fill() {
     summary_table->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         const TSummaryRow& row = rows_[r];
-        const QString cells[] = {row.Group, QString::number(row.Count), Mark(row.Average, true),
-                                 Mark(row.Lowest, false), Mark(row.Highest, false)};
+        const QString cells[] = {row.Group, language_locale().toString(row.Count),
+                                 ShownMark(row.Average, true), ShownMark(row.Lowest, false),
+                                 ShownMark(row.Highest, false)};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c > 0)

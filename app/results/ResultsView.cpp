@@ -292,7 +292,8 @@ std::optional<qint64> TResultsView::Count() {
 
 void TResultsView::ShowCount(std::optional<qint64> count) {
     count_ = count;
-    count_lbl->setText(count ? T("_RESULTS_COUNT_").arg(*count) : T("_RESULTS_COUNT_STOPPED_"));
+    count_lbl->setText(count ? T("_RESULTS_COUNT_").arg(language_locale().toString(*count))
+                             : T("_RESULTS_COUNT_STOPPED_"));
 }
 
 bool TResultsView::FetchAll() {

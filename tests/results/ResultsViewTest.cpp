@@ -51,8 +51,17 @@ class ResultsView : public ProgramShell {
 public: // the tables of cases drive the window through these
     ResultsView() : ProgramShell(ProgramDatabase(TestData::Demo)) {}
 
-    void StartOnResults() {
-        StartInEnglish();
+    void StartOnResults(const QString& language = QStringLiteral("English")) {
+        if (language == QLatin1String("English")) {
+            StartInEnglish();
+        } else {
+            QFile bundled(SourceDir() + "/settings/languages/" + language + ".olg");
+            ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+            folder.WriteFile("Languages/" + language + ".olg", bundled.readAll());
+            folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
+                                                           TestPassword(), language));
+            StartAndShow();
+        }
         ShowResultsFromTheMenu();
         grid = main_frm->resultat_grid;
         view = main_frm->results_view;
@@ -135,6 +144,14 @@ public: // the tables of cases drive the window through these
     TResultsFilterBar* bar = nullptr;
 };
 
+// A number's digits in groups of three, joined by separator.
+QString Grouped(qint64 n, const QString& separator) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, separator);
+    return digits;
+}
+
 // A filter typed into the bar and the same condition for isql.
 struct FilterCase {
     const char* name;
@@ -216,7 +233,7 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
     StartOnResults();
     ShowBar();
     const qint64 all = db.QueryInt("select count(*)" + kFrom);
-    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(all));
+    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
     for (const FilterCase& c : kFilters) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
@@ -226,7 +243,8 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
         const qint64 expected = db.QueryInt("select count(*)" + kFrom + "where " + c.where(db));
         ASSERT_GT(expected, 0);
         ASSERT_LT(expected, all);
-        EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(expected));
+        EXPECT_EQ(view->count_lbl->text(),
+                  QStringLiteral("%1 results").arg(Grouped(expected, ",")));
         // The grid read its window, not the rows under the filter.
         EXPECT_TRUE(Results().Active());
         EXPECT_LT(Results().FetchedCount(), std::min<qint64>(expected, 200) + 1);
@@ -242,8 +260,72 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
     // Cleared, the view sends its own statement again.
     QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
     EXPECT_EQ(Results().SelectSQL(), ResultatStatements().SelectSQL);
-    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(all));
+    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
 }
+
+// How each bundled language writes the count line: its caption and the
+// separators of its digit groups (a no-break space or its narrow form, as
+// the locale gives it, never a plain space that a line could break at).
+struct LanguageCount {
+    const char* language;
+    const char* caption; // %1: the number
+    QStringList separators;
+};
+
+const LanguageCount kLanguageCounts[] = {
+    {"English", "%1 results", {QStringLiteral(",")}},
+    {"Українська", "Результатів: %1", {QStringLiteral("\u00A0"), QStringLiteral("\u202F")}},
+    {"Русский", "Результатов: %1", {QStringLiteral("\u00A0"), QStringLiteral("\u202F")}},
+};
+
+void PrintTo(const LanguageCount& c, std::ostream* os) {
+    *os << c.language;
+}
+
+class ResultsInLanguage : public ResultsView, public testing::WithParamInterface<LanguageCount> {};
+
+TEST_P(ResultsInLanguage, CountAndSummaryGroupTheDigitsAsTheLanguageWritesThem) {
+    const LanguageCount& c = GetParam();
+    StartOnResults(QString::fromUtf8(c.language));
+    ShowBar();
+    const qint64 all = db.QueryInt("select count(*)" + kFrom);
+    ASSERT_GE(all, 100000) << "the demo must hold a number with two groups";
+    QStringList accepted;
+    for (const QString& separator : c.separators)
+        accepted << QString::fromUtf8(c.caption).arg(Grouped(all, separator));
+    EXPECT_TRUE(accepted.contains(view->count_lbl->text()))
+        << view->count_lbl->text().toStdString() << " is none of "
+        << accepted.join(" | ").toStdString();
+
+    ChooseFromMenu("summary_act");
+    TResultsSummaryWindow* summary = view->Summary();
+    ASSERT_TRUE(summary);
+    ASSERT_SOON(summary->isVisible());
+    // Per faculty the demo's counts pass a thousand: each is grouped too.
+    const QStringList counts =
+        IsqlLines("select count(*)" + kFrom + "group by f.f_id, f.nazva order by f.nazva, f.f_id");
+    ASSERT_EQ(summary->summary_table->rowCount(), counts.size());
+    for (int r = 0; r < counts.size(); ++r) {
+        const qint64 n = counts[r].toLongLong();
+        ASSERT_GE(n, 1000);
+        QStringList forms;
+        for (const QString& separator : c.separators)
+            forms << Grouped(n, separator);
+        EXPECT_TRUE(forms.contains(summary->summary_table->item(r, 1)->text()))
+            << summary->summary_table->item(r, 1)->text().toStdString();
+    }
+    // What is copied or exported stays a plain number for a spreadsheet.
+    EXPECT_TRUE(summary->Text().contains(QStringLiteral("\t%1\t").arg(counts.first())))
+        << summary->Text().toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ResultsInLanguage, testing::ValuesIn(kLanguageCounts),
+                         [](const testing::TestParamInfo<LanguageCount>& info) {
+                             return std::string(info.index == 0   ? "English"
+                                                : info.index == 1 ? "Ukrainian"
+                                                                  : "Russian");
+                         });
 
 TEST_F(ResultsView, TitleClicksOrderOnTheServerUpDownAndBackToItsOwnOrder) {
     StartOnResults();
@@ -328,7 +410,7 @@ TEST_F(ResultsView, SummaryByFacultyAndHistogramAreTheServersFigures) {
         const QStringList f = expected[r].split('|');
         ASSERT_EQ(f.size(), 5);
         EXPECT_EQ(summary->summary_table->item(r, 0)->text(), f[0]);
-        EXPECT_EQ(summary->summary_table->item(r, 1)->text(), f[1]);
+        EXPECT_EQ(summary->summary_table->item(r, 1)->text(), Grouped(f[1].toLongLong(), ","));
         EXPECT_NEAR(summary->summary_table->item(r, 2)->text().toDouble(), f[2].toDouble(), 0.005);
         EXPECT_DOUBLE_EQ(summary->summary_table->item(r, 3)->text().toDouble(), f[3].toDouble());
         EXPECT_DOUBLE_EQ(summary->summary_table->item(r, 4)->text().toDouble(), f[4].toDouble());
@@ -524,6 +606,6 @@ TEST_F(ResultsView, EscStopsALongReadToTheLastRowAndKeepsTheRowsRead) {
     ChooseFromMenu("filter_bar_act");
     ASSERT_SOON(bar->isVisible());
     EXPECT_EQ(view->count_lbl->text().toStdString(),
-              QStringLiteral("%1 results").arg(all).toStdString());
+              QStringLiteral("%1 results").arg(Grouped(all, ",")).toStdString());
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }

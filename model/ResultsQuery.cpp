@@ -75,9 +75,21 @@ void AppendWhere(const TResultsFilter& f, QStringList& lines,
         add(QStringLiteral("resultat.t_id = :FLT_TEST"), "FLT_TEST", int32_t(*f.Test));
     // Upper-cased here as the server upper-cases the column, so that the
     // index on UPPER(FAMILIYA) serves the prefix.
-    if (!f.NamePrefix.isEmpty())
-        add(QStringLiteral("UPPER(student.familiya) STARTING WITH :FLT_NAME"), "FLT_NAME",
-            f.NamePrefix.toUpper());
+    if (!f.NamePrefix.isEmpty()) {
+        const QString prefix = WithPlainApostrophes(f.NamePrefix.toUpper());
+        const qsizetype apostrophe = prefix.indexOf(u'\'');
+        // A name's apostrophe is stored as it was typed, ' or ’: the index
+        // serves the letters before it, and the rest is compared with the
+        // stored apostrophes made plain.
+        if (apostrophe != 0)
+            add(QStringLiteral("UPPER(student.familiya) STARTING WITH :FLT_NAME"), "FLT_NAME",
+                prefix.left(apostrophe));
+        if (apostrophe >= 0)
+            add(QStringLiteral("REPLACE(REPLACE(REPLACE(UPPER(student.familiya), '%1', ''''), "
+                               "'%2', ''''), '%3', '''') STARTING WITH :FLT_NAME_FULL")
+                    .arg(QChar(u'\u2019'), QChar(u'\u2018'), QChar(u'`')),
+                "FLT_NAME_FULL", prefix);
+    }
     if (!f.From.isNull())
         add(QStringLiteral("resultat.vrema >= :FLT_FROM"), "FLT_FROM",
             Variant::DateTime(DaysOf(f.From)));

@@ -6,6 +6,7 @@
 
 #include "tests/app/ShellFixture.h"
 #include "tests/support/GridProbe.h"
+#include "tests/support/PrintQString.h"
 #include "tests/support/Soon.h"
 #include "tests/support/TestDatabase.h"
 
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -609,3 +611,120 @@ TEST_F(ResultsView, EscStopsALongReadToTheLastRowAndKeepsTheRowsRead) {
               QStringLiteral("%1 results").arg(Grouped(all, ",")).toStdString());
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
+
+namespace {
+
+// The alphabet the administrator reads names in: the Ukrainian letters with
+// the Russian ones in their places (Ё after Е; Ъ, Ы and Э among Ш to Ю).
+// Letter case does not count; blanks, hyphens and apostrophes come before
+// every letter.
+int AlphabetPlace(QChar ch) {
+    static const QString kAlphabet = QStringLiteral("АБВГҐДЕЁЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+    const qsizetype at = kAlphabet.indexOf(ch.toUpper());
+    return at >= 0 ? 1000 + int(at) : int(ch.unicode() < 1000 ? ch.unicode() : 999);
+}
+
+bool AlphabeticallyBefore(const QString& a, const QString& b) {
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (AlphabetPlace(a[i]) != AlphabetPlace(b[i]))
+            return AlphabetPlace(a[i]) < AlphabetPlace(b[i]);
+    return a.size() < b.size();
+}
+
+QStringList Alphabetical(QStringList names) {
+    std::stable_sort(names.begin(), names.end(), AlphabeticallyBefore);
+    return names;
+}
+
+class ResultsInAlphabet : public ResultsView, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ResultsInAlphabet, SortsListsAndSummaryFollowTheAlphabet) {
+    StartOnResults(QString::fromUtf8(GetParam()));
+    // The demo's first names begin with Є and І too, which the bytes of
+    // WIN1251 put before А.
+    const QStringList firstNames =
+        Alphabetical(IsqlLines("select distinct s.imya" + kFrom + "where s.imya is not null"));
+    ASSERT_TRUE(std::any_of(firstNames.begin(), firstNames.end(),
+                            [](const QString& n) { return n.startsWith(QChar(u'Є')); }));
+    ClickTitle("IMYA");
+    QStringList shown = Shown(grid, "IMYA");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QChar(u'А'))) << shown.first().toStdString();
+    EXPECT_EQ(shown.first(), firstNames.first());
+    EXPECT_EQ(Alphabetical(shown), shown);
+    ClickTitle("IMYA");
+    shown = Shown(grid, "IMYA");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), firstNames.last());
+    QStringList backwards = shown;
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(Alphabetical(backwards), backwards);
+
+    // The faculty list of the filter bar and the summary's faculties.
+    const QStringList faculties = Alphabetical(IsqlLines("select nazva from fakultet"));
+    ASSERT_GE(faculties.size(), 3);
+    ShowBar();
+    QStringList listed;
+    for (int i = 0; i < bar->faculty_cb->count(); ++i)
+        if (bar->faculty_cb->itemData(i).isValid())
+            listed << bar->faculty_cb->itemText(i);
+    EXPECT_EQ(listed, faculties);
+    ChooseFromMenu("summary_act");
+    TResultsSummaryWindow* summary = view->Summary();
+    ASSERT_TRUE(summary);
+    ASSERT_SOON(summary->isVisible());
+    QStringList grouped;
+    for (int r = 0; r < summary->summary_table->rowCount(); ++r)
+        grouped << summary->summary_table->item(r, 0)->text();
+    EXPECT_EQ(grouped, faculties);
+    // "Географічний" before "Історичний", "Економічний" before "Історичний".
+    EXPECT_LT(grouped.indexOf(QStringLiteral("Географічний факультет")),
+              grouped.indexOf(QStringLiteral("Історичний факультет")));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ResultsInAlphabet, testing::Values("Українська", "Русский"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Ukrainian" : "Russian");
+                         });
+
+// A last name with an apostrophe is found however the apostrophe is typed
+// and stored (' or ’), in any letter case; other names are not.
+TEST_F(ResultsView, TheNameFilterTakesEitherApostropheAndAnyCase) {
+    db.Isql("insert into student values (900001, 'Мар''яненко', 'Анна', null, 1, 1, 'А-1');"
+            "insert into student values (900002, 'Мар’янчук', 'Ірина', null, 1, 1, 'А-1');"
+            "insert into student values (900003, 'Марченко', 'Ігор', null, 1, 1, 'А-1');"
+            "insert into resultat select s_id, s_id, (select min(t_id) from "
+            "test), 50, current_timestamp from student where s_id > 900000;"
+            "commit;");
+    StartOnResults();
+    ShowBar();
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"мар'я", {QStringLiteral("Мар'яненко"), QStringLiteral("Мар’янчук")}},
+        {"МАР’ЯН", {QStringLiteral("Мар'яненко"), QStringLiteral("Мар’янчук")}},
+        {"мар‘янч", {QStringLiteral("Мар’янчук")}},
+        {"Мар'яне", {QStringLiteral("Мар'яненко")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
+        Type(bar->name_e, QString::fromUtf8(c.typed));
+        Apply();
+        ASSERT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+        Results().Last();
+        QStringList names = Shown(grid, "FAMILIYA");
+        names.removeDuplicates();
+        names.sort();
+        QStringList expected = c.found;
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(c.found.size()));
+    }
+    db.Isql("delete from resultat where s_id > 900000; delete from student where s_id > 900000;"
+            "commit;");
+}
+
+} // namespace

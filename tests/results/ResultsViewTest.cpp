@@ -38,8 +38,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace veltor::test;
 
@@ -141,6 +143,12 @@ public: // the tables of cases drive the window through these
 
     QStringList Errors() const { return dialogs.ErrorTexts(); }
 
+    // The line under the grid once the count that runs has answered.
+    QString CountLine() const {
+        Soon([this] { return !view->Counting(); }, 30000);
+        return view->count_lbl->text();
+    }
+
     TDBGrid* grid = nullptr;
     TResultsView* view = nullptr;
     TResultsFilterBar* bar = nullptr;
@@ -235,7 +243,7 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
     StartOnResults();
     ShowBar();
     const qint64 all = db.QueryInt("select count(*)" + kFrom);
-    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
+    EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
     for (const FilterCase& c : kFilters) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
@@ -245,8 +253,7 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
         const qint64 expected = db.QueryInt("select count(*)" + kFrom + "where " + c.where(db));
         ASSERT_GT(expected, 0);
         ASSERT_LT(expected, all);
-        EXPECT_EQ(view->count_lbl->text(),
-                  QStringLiteral("%1 results").arg(Grouped(expected, ",")));
+        EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(expected, ",")));
         // The grid read its window, not the rows under the filter.
         EXPECT_TRUE(Results().Active());
         EXPECT_LT(Results().FetchedCount(), std::min<qint64>(expected, 200) + 1);
@@ -262,7 +269,7 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
     // Cleared, the view sends its own statement again.
     QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
     EXPECT_EQ(Results().SelectSQL(), ResultatStatements().SelectSQL);
-    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
+    EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
 }
 
 // How each bundled language writes the count line: its caption and the
@@ -295,9 +302,8 @@ TEST_P(ResultsInLanguage, CountAndSummaryGroupTheDigitsAsTheLanguageWritesThem) 
     QStringList accepted;
     for (const QString& separator : c.separators)
         accepted << QString::fromUtf8(c.caption).arg(Grouped(all, separator));
-    EXPECT_TRUE(accepted.contains(view->count_lbl->text()))
-        << view->count_lbl->text().toStdString() << " is none of "
-        << accepted.join(" | ").toStdString();
+    EXPECT_TRUE(accepted.contains(CountLine()))
+        << CountLine().toStdString() << " is none of " << accepted.join(" | ").toStdString();
 
     ChooseFromMenu("summary_act");
     TResultsSummaryWindow* summary = view->Summary();
@@ -354,6 +360,58 @@ TEST_F(ResultsView, TitleClicksOrderOnTheServerUpDownAndBackToItsOwnOrder) {
     ClickTitle("FAMILIYA");
     EXPECT_EQ(Results().SelectSQL(), ResultatStatements().SelectSQL);
     EXPECT_EQ(grid->SortMarkField(), nullptr);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+// The count runs beside the grid: the line says so at once, the grid takes
+// keys meanwhile, and the answer of an older filter never reaches the line
+// of a newer one, even when it comes first.
+TEST_F(ResultsView, ACountRunsBesideTheGridAndAnOvertakenCountNeverShows) {
+    StartOnResults();
+    ShowBar();
+    const QString all = CountLine();
+    const qint64 ofFaculty3 = db.QueryInt("select count(*)" + kFrom + "where s.f_id = 3");
+    const qint64 ofFaculty5 = db.QueryInt("select count(*)" + kFrom + "where s.f_id = 5");
+    ASSERT_NE(ofFaculty3, ofFaculty5);
+
+    Choose(bar->faculty_cb, 3);
+    Apply();
+    EXPECT_TRUE(view->Counting()) << "the click waited for the count";
+    EXPECT_EQ(view->count_lbl->text(), "Counting...");
+    // The grid answers while the server counts.
+    const int row = Results().RecordNumber();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(Results().RecordNumber(), row + 1);
+    // The first count's answer is made to wait in the queue: no event is
+    // handled until the second filter is applied.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Choose(bar->faculty_cb, 5);
+    Apply();
+    QCoreApplication::processEvents();
+    EXPECT_NE(view->count_lbl->text(), QStringLiteral("%1 results").arg(Grouped(ofFaculty3, ",")))
+        << "the older filter's count showed";
+    QStringList seen;
+    Soon([&] {
+        seen << view->count_lbl->text();
+        return !view->Counting();
+    });
+    seen.removeDuplicates();
+    EXPECT_FALSE(seen.contains(QStringLiteral("%1 results").arg(Grouped(ofFaculty3, ","))))
+        << seen.join(" / ").toStdString();
+    EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(ofFaculty5, ",")));
+
+    // Esc stops a count; the line says so, and the next count is whole.
+    QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
+    ASSERT_TRUE(view->Counting());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(view->count_lbl->text(), "Count stopped");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->count_lbl->text(), "Count stopped") << "the stopped count's answer showed";
+    Apply();
+    EXPECT_EQ(CountLine(), all);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
@@ -555,7 +613,7 @@ TEST_F(ResultsView, BadInputIsToldBesideItsFieldAndNothingIsSentOrLost) {
     Choose(bar->faculty_cb, 2);
     Apply();
     const QStringList applied = Results().SelectSQL();
-    const QString count = view->count_lbl->text();
+    const QString count = CountLine();
     for (const BadInput& c : kBadInputs) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
@@ -569,7 +627,7 @@ TEST_F(ResultsView, BadInputIsToldBesideItsFieldAndNothingIsSentOrLost) {
         EXPECT_EQ((bar->*(c.kept))->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(bar->faculty_cb->currentData(), QVariant(2)) << "the other fields stay";
         EXPECT_EQ(Results().SelectSQL(), applied) << "nothing was sent";
-        EXPECT_EQ(view->count_lbl->text(), count);
+        EXPECT_EQ(CountLine(), count);
         EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
     }
     // Put right, the message goes and the filter applies.
@@ -607,7 +665,7 @@ TEST_F(ResultsView, EscStopsALongReadToTheLastRowAndKeepsTheRowsRead) {
     // The connection goes on: the next statement is not cancelled.
     ChooseFromMenu("filter_bar_act");
     ASSERT_SOON(bar->isVisible());
-    EXPECT_EQ(view->count_lbl->text().toStdString(),
+    EXPECT_EQ(CountLine().toStdString(),
               QStringLiteral("%1 results").arg(Grouped(all, ",")).toStdString());
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
@@ -721,7 +779,7 @@ TEST_F(ResultsView, TheNameFilterTakesEitherApostropheAndAnyCase) {
         QStringList expected = c.found;
         expected.sort();
         EXPECT_EQ(names, expected);
-        EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(c.found.size()));
+        EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(c.found.size()));
     }
     db.Isql("delete from resultat where s_id > 900000; delete from student where s_id > 900000;"
             "commit;");

@@ -24,6 +24,13 @@ bool TFIBDatabase::CancelOperation() {
     return true;
 }
 
+bool TFIBDatabase::AbortAttachment() {
+    if (!handle_)
+        return false;
+    stopRequested_ = true;
+    return SendCancel(client_, handle_, fb_cancel_abort);
+}
+
 void TFIBDatabase::RaiseCancelled(const TComponent* sender) {
     ISC_STATUS* status = StatusVector();
     status[0] = isc_arg_gds;

@@ -2,6 +2,7 @@
 
 #include "app/CancellableCall.h"
 #include "app/Caption.h"
+#include "app/results/ResultsConnection.h"
 #include "base/AtomicFile.h"
 #include "base/Csv.h"
 #include "fib/FIBDatabase.h"
@@ -89,9 +90,8 @@ void TMarkHistogram::paintEvent(QPaintEvent*) {
     }
 }
 
-TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database,
-                                             TFIBTransaction& transaction)
-    : QDialog(&parent), database_(database), transaction_(transaction) {
+TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database)
+    : QDialog(&parent), database_(database) {
     setObjectName(QStringLiteral("results_summary_frm"));
     resize(TDesignScale(font())(QSize(620, 520)));
     by_lbl = new QLabel(this);
@@ -161,6 +161,8 @@ TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& data
     TranslateCaptions();
 }
 
+TResultsSummaryWindow::~TResultsSummaryWindow() = default;
+
 QStringList TResultsSummaryWindow::Titles() const {
     return {by_cb->currentText(), T("_SUMMARY_COUNT_"), T("_SUMMARY_AVERAGE_"),
             T("_SUMMARY_LOWEST_"), T("_SUMMARY_HIGHEST_")};
@@ -190,14 +192,30 @@ void TResultsSummaryWindow::Show(const TResultsFilter& filter) {
 
 bool TResultsSummaryWindow::Compute() {
     const auto grouping = static_cast<TResultsGrouping>(std::max(0, by_cb->currentIndex()));
-    std::optional<TResultsSummary> summary =
-        TResultsReader(database_, transaction_)
-            .Summary(filter_, grouping, [this](const std::function<void()>& work) {
-                return RunCancellable(this, database_, T("_SUMMARY_COUNTING_"), work);
-            });
+    if (!connection_)
+        connection_ = std::make_unique<TResultsConnection>(database_);
+    std::optional<TResultsSummary> summary;
+    try {
+        connection_->Open();
+        TFIBDatabase& own = connection_->Database();
+        summary = TResultsReader(own, connection_->Transaction())
+                      .Summary(filter_, grouping, [this, &own](const std::function<void()>& work) {
+                          return RunCancellable(this, own, T("_SUMMARY_COUNTING_"), work,
+                                                TStopBy::Attachment);
+                      });
+    } catch (...) {
+        // Attached afresh the next time: what failed may have taken the
+        // attachment with it.
+        connection_.reset();
+        throw;
+    }
     stopped_lbl->setVisible(!summary);
-    if (!summary)
+    if (!summary) {
+        // The stop ended the attachment; what is left of it goes.
+        connection_.reset();
         return false;
+    }
+    connection_->Close();
     rows_ = std::move(summary->Rows);
     histogram->SetCounts(summary->Bins);
     Fill();

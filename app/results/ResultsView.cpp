@@ -362,7 +362,6 @@ void TResultsView::ShowSummary() {
     if (!dataset_.Active())
         return;
     if (!summary_)
-        summary_ =
-            new TResultsSummaryWindow(window_, *dataset_.Database(), *dataset_.Transaction());
+        summary_ = new TResultsSummaryWindow(window_, *dataset_.Database());
     summary_->Show(filter_);
 }

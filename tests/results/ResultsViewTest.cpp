@@ -670,6 +670,62 @@ TEST_F(ResultsView, EscStopsALongReadToTheLastRowAndKeepsTheRowsRead) {
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
+// Esc during a summary gives the window back at once, however long the
+// server would still sort for its GROUP BY, and the views' connection goes
+// on as before: the next view switch reads, and the next summary is whole.
+TEST_F(ResultsView, EscDuringASummaryReturnsAtOnceAndTheViewsGoOn) {
+    StartOnResults(QStringLiteral("Українська"));
+    QElapsedTimer whole;
+    whole.start();
+    ChooseFromMenu("summary_act");
+    const qint64 wholeMs = whole.elapsed();
+    TResultsSummaryWindow* summary = view->Summary();
+    ASSERT_TRUE(summary);
+    ASSERT_SOON(summary->isVisible());
+    ASSERT_FALSE(summary->stopped_lbl->isVisible());
+    const int groups = summary->summary_table->rowCount();
+    ASSERT_GT(groups, 0);
+    ASSERT_GT(wholeMs, 300) << "the summary ends before Esc could stop it; make it longer";
+
+    QElapsedTimer sinceEsc;
+    QTimer::singleShot(60, summary, [&] {
+        auto* box = summary->findChild<QProgressDialog*>(kCancellableProgressName);
+        sinceEsc.start();
+        QTest::keyClick(box && box->isVisible() ? static_cast<QWidget*>(box) : summary,
+                        Qt::Key_Escape);
+    });
+    summary->by_cb->setFocus();
+    emit summary->by_cb->activated(0);
+    ASSERT_TRUE(sinceEsc.isValid()) << "the summary ended before Esc";
+    const qint64 stoppedAfter = sinceEsc.elapsed();
+    EXPECT_LT(stoppedAfter, 200) << "a whole summary takes " << wholeMs << " ms";
+    EXPECT_TRUE(summary->stopped_lbl->isVisible());
+    EXPECT_EQ(summary->summary_table->rowCount(), groups) << "what was shown stays";
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+
+    // The views read on their own connection as before.
+    summary->close();
+    main_frm->activateWindow();
+    QMenuBar* menus = main_frm->menuBar();
+    QTest::mouseClick(menus, Qt::LeftButton, {},
+                      menus->actionGeometry(main_frm->show_mnu->menuAction()).center());
+    ASSERT_SOON(main_frm->show_mnu->isVisible());
+    QTest::mouseClick(main_frm->show_mnu, Qt::LeftButton, {},
+                      main_frm->show_mnu->actionGeometry(main_frm->students_mnu).center());
+    ASSERT_SOON(main_frm->student_db->isVisible());
+    EXPECT_TRUE(main_frm->student_db->DataLink().Active());
+    EXPECT_GT(main_frm->student_dataset->RecordCount(), 0);
+    ShowResultsFromTheMenu();
+    EXPECT_TRUE(grid->DataLink().Active());
+    EXPECT_GT(Results().RecordCount(), 0);
+    // And the summary attaches afresh and is whole.
+    ChooseFromMenu("summary_act");
+    ASSERT_SOON(summary->isVisible());
+    EXPECT_FALSE(summary->stopped_lbl->isVisible());
+    EXPECT_EQ(summary->summary_table->rowCount(), groups);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
 namespace {
 
 // The alphabet the administrator reads names in: the Ukrainian letters with

@@ -415,6 +415,36 @@ TEST_F(ResultsView, ACountRunsBesideTheGridAndAnOvertakenCountNeverShows) {
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
+// Each title click gives the grid a statement the server answers by walking
+// an index in the order asked, not by sorting every result first: its first
+// window comes at once however many results there are. The discipline is
+// the one exception: it hangs off the test by an outer join, which the
+// server cannot start from.
+TEST_F(ResultsView, EveryTitleClickIsServedByAnIndexWalk) {
+    StartOnResults();
+    ChooseFromMenu("test_column_act");
+    ChooseFromMenu("discipline_column_act");
+    const char* const fields[] = {"NAZVA",     "KURS",   "GRUPA", "FAMILIYA",   "IMYA",
+                                  "OTCHESTVO", "OCINKA", "VREMA", "TEST_NAZVA", "DISC_NAZVA"};
+    for (const char* field : fields) {
+        for (const char* direction : {"ascending", "descending"}) {
+            SCOPED_TRACE(std::string(field) + " " + direction);
+            ClickTitle(field);
+            ASSERT_EQ(Results().SelectSQL().join('\n').contains("ORDER BY"), true);
+            const QString plan = db.Isql("set planonly on;\n" + Statement() + ";\n").simplified();
+            ASSERT_TRUE(plan.startsWith("PLAN")) << plan.toStdString();
+            if (QLatin1String(field) == QLatin1String("DISC_NAZVA"))
+                EXPECT_TRUE(plan.startsWith("PLAN SORT")) << plan.toStdString();
+            else
+                EXPECT_FALSE(plan.contains("SORT")) << plan.toStdString();
+            EXPECT_TRUE(Results().Active());
+            EXPECT_GT(Results().RecordCount(), 0);
+        }
+        ClickTitle(field); // back to the server's own order
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
 TEST_F(ResultsView, TheTestAndDisciplineColumnsShowTheResultsTestAndAreRemembered) {
     StartOnResults();
     ChooseFromMenu("test_column_act");

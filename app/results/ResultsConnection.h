@@ -7,7 +7,7 @@
 //
 // It attaches as the view's connection does (same database, user, password
 // and character set) and reads in a read-only, read-committed transaction
-// of its own, started for each request.
+// of its own, started when a request finds none.
 
 #include "fib/FIBDatabase.h"
 #include "fib/FIBTransaction.h"

@@ -30,7 +30,7 @@ TResultsCounter::~TResultsCounter() {
         ending_ = true;
         waiting_.reset();
         if (running_)
-            connection_->Database().CancelOperation();
+            Cancel();
     }
     wake_.notify_one();
     thread_.join();
@@ -45,7 +45,7 @@ void TResultsCounter::Start(uint64_t request, const TResultsFilter& filter) {
         // The attachment is the thread's; only the cancel, which is meant
         // for another thread than the one in the call, reaches it from here.
         if (running_)
-            connection_->Database().CancelOperation();
+            Cancel();
     }
     wake_.notify_one();
 }
@@ -54,7 +54,12 @@ void TResultsCounter::Stop() {
     std::lock_guard lock(mutex_);
     waiting_.reset();
     if (running_)
-        connection_->Database().CancelOperation();
+        Cancel();
+}
+
+void TResultsCounter::Cancel() {
+    cancelled_ = true;
+    connection_->Database().CancelOperation();
 }
 
 void TResultsCounter::Run() {
@@ -75,11 +80,11 @@ void TResultsCounter::Run() {
         try {
             // A stop of the count before clears here; one asked for this
             // count from now on stops it.
-            db.DropPendingCancel();
-            {
+            if (cancelled_.exchange(false)) {
+                db.DropPendingCancel();
                 std::lock_guard lock(mutex_);
                 if (waiting_ || ending_)
-                    db.CancelOperation(); // overtaken while the stop cleared
+                    Cancel(); // overtaken while the stop cleared
             }
             connection_->Open();
             count = TResultsReader(db, connection_->Transaction())
@@ -92,7 +97,11 @@ void TResultsCounter::Run() {
             if (Cancelled(failure))
                 failure = nullptr;
         }
-        connection_->Close();
+        // The read-only, read-committed transaction stays for the next
+        // count: it sees every commit, holds nothing back, and saves the
+        // server two turns a count. A failure ends it.
+        if (failure)
+            connection_->Close();
         {
             std::lock_guard lock(mutex_);
             running_ = 0;

@@ -8,6 +8,7 @@
 
 #include "model/ResultsFilter.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -45,6 +46,8 @@ public:
 
 private:
     void Run();
+    // Asks the server to stop the count that runs; under mutex_.
+    void Cancel();
 
     std::unique_ptr<TResultsConnection> connection_; // used on the thread only
     TAnswer answer_;
@@ -52,6 +55,8 @@ private:
     std::condition_variable wake_;
     std::optional<std::pair<uint64_t, TResultsFilter>> waiting_;
     uint64_t running_ = 0; // 0: none
+    // A cancel was sent since the last was cleared.
+    std::atomic<bool> cancelled_{false};
     bool ending_ = false;
     std::thread thread_;
 };

@@ -18,6 +18,7 @@
 #include "controls/DBGrids.h"
 #include "dataset/pFIBDataSet.h"
 #include "model/TestingSql.h"
+#include "ui/CheckListBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -824,6 +825,21 @@ TEST_P(ResultsInAlphabet, SortsListsAndSummaryFollowTheAlphabet) {
     // "Географічний" before "Історичний", "Економічний" before "Історичний".
     EXPECT_LT(grouped.indexOf(QStringLiteral("Географічний факультет")),
               grouped.indexOf(QStringLiteral("Історичний факультет")));
+
+    // The assignment editor's faculties, in the disciplines view.
+    summary->close();
+    main_frm->activateWindow();
+    QMenuBar* menus = main_frm->menuBar();
+    QTest::mouseClick(menus, Qt::LeftButton, {},
+                      menus->actionGeometry(main_frm->show_mnu->menuAction()).center());
+    ASSERT_SOON(main_frm->show_mnu->isVisible());
+    QTest::mouseClick(main_frm->show_mnu, Qt::LeftButton, {},
+                      main_frm->show_mnu->actionGeometry(main_frm->disciplines_mnu).center());
+    ASSERT_SOON(main_frm->d_faculty_lb->isVisible());
+    QStringList assigned = main_frm->d_faculty_lb->Items();
+    for (QString& f : assigned)
+        f = f.trimmed();
+    EXPECT_EQ(assigned, faculties);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 

@@ -67,11 +67,12 @@ QString Fold(const QString& text) {
 
 // A name as the same person's: any letter case, and the apostrophe of a
 // Ukrainian name (Мар'яна) in any of the forms keyboards and word processors
-// give it (typewriter ', typographic ’ or ‘, the modifier letter ʼ).
+// give it (typewriter ', typographic ’ or ‘, a backtick, the modifier
+// letter ʼ), as the results view's name filter takes them.
 QString FoldName(const QString& text) {
     QString folded = Fold(text);
     for (QChar& ch : folded)
-        if (ch == u'\u2019' || ch == u'\u2018' || ch == u'\u02BC')
+        if (ch == u'\u2019' || ch == u'\u2018' || ch == u'`' || ch == u'\u02BC')
             ch = u'\'';
     return folded;
 }

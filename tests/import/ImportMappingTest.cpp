@@ -116,6 +116,7 @@ TEST(ImportCheck, LetterCaseAndTheApostrophesFormDoNotMakeAnotherStudent) {
         {"Мар'яненко|Мар'яна|Ігорівна|Ф-11", TRowProblem::rpInDatabase},
         {"МАР’ЯНЕНКО|мар’яна|ігорівна|ф-11", TRowProblem::rpInDatabase},
         {"Мар‘яненко|Мар‘яна|Ігорівна|Ф-11", TRowProblem::rpInDatabase},
+        {"Мар`яненко|мар`яна|Ігорівна|Ф-11", TRowProblem::rpInDatabase},
         {"Марьяненко|Марьяна|Ігорівна|Ф-11", std::nullopt},
         {"Мар'яненко|Мар'яна|Ігорівна|Ф-12", std::nullopt},
         {"Мар'яненко|Мар'яна|Игоревна|Ф-11", std::nullopt},

@@ -27,7 +27,8 @@ bool TFIBDatabase::CancelOperation() {
 bool TFIBDatabase::AbortAttachment() {
     if (!handle_)
         return false;
-    stopRequested_ = true;
+    // No stop is left behind: the attachment that would keep one is gone,
+    // and the next one starts clear.
     return SendCancel(client_, handle_, fb_cancel_abort);
 }
 

@@ -78,7 +78,7 @@ bool Cancelled(const std::exception_ptr& failure) {
 } // namespace
 
 bool RunCancellable(QWidget* parent, TFIBDatabase& database, const QString& text,
-                    const std::function<void()>& work) {
+                    const std::function<void()>& work, TStopBy stopBy) {
     // The box takes the focus while it shows; the user's place is kept.
     const QPointer<QWidget> focused = QApplication::focusWidget();
     TProgressBox box(parent, QLatin1String(kCancellableProgressName),
@@ -87,8 +87,11 @@ bool RunCancellable(QWidget* parent, TFIBDatabase& database, const QString& text
 
     std::atomic<bool> asked{false};
     const auto cancel = [&] {
-        asked = true;
+        if (asked.exchange(true))
+            return;
         database.CancelOperation();
+        if (stopBy == TStopBy::Attachment)
+            database.AbortAttachment();
     };
     QObject::connect(&box, &TProgressBox::canceled, &box, cancel);
     TInputGate gate(*box.Widget(), cancel);
@@ -135,10 +138,11 @@ bool RunCancellable(QWidget* parent, TFIBDatabase& database, const QString& text
         parent->window()->activateWindow();
     if (focused)
         focused->setFocus();
-    if (asked)
+    if (asked && stopBy == TStopBy::Request)
         database.DropPendingCancel();
     if (failure) {
-        if (asked && Cancelled(failure))
+        // An ended attachment fails the work as a lost connection would.
+        if (asked && (Cancelled(failure) || stopBy == TStopBy::Attachment))
             return false;
         std::rethrow_exception(failure);
     }

@@ -293,6 +293,15 @@ double EscDuring(int delayMs, const std::function<bool()>& call, bool* stopped) 
     return sinceEsc.isValid() ? Ms(sinceEsc) : -1;
 }
 
+// A count as the window gives it: started beside the grid and waited for
+// until its answer shows under it; nothing when stopped.
+std::optional<qint64> CountShown(TResultsView& view) {
+    view.StartCount();
+    while (view.Counting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return view.ShownCount();
+}
+
 // The bare GROUP BY the summary is measured against: count, average,
 // lowest and highest mark per faculty, without the bins the window's own
 // statement counts beside them.
@@ -418,8 +427,7 @@ int main(int argc, char** argv) {
     counted.db->SetConnected(true);
     counted.tr->StartTransaction();
     // A child of the window: gone before the window is.
-    auto countedSummary =
-        std::make_unique<TResultsSummaryWindow>(*main_frm, *counted.db, *counted.tr);
+    auto countedSummary = std::make_unique<TResultsSummaryWindow>(*main_frm, *counted.db);
 
     qint64 all = 0;
     for (int run = 0; run < runs; ++run) {
@@ -476,7 +484,7 @@ int main(int argc, char** argv) {
             std::optional<qint64> count;
             qint64 bareCount = -1;
             const auto [oursCount, floorCount] =
-                both([&] { return Timed([&] { count = view->Count(); }); },
+                both([&] { return Timed([&] { count = CountShown(*view); }); },
                      [&] {
                          const TBareRun r = RunBare(*bare.db, *bare.tr, ResultsCount(*typed), -1);
                          bareCount = r.First;
@@ -502,7 +510,7 @@ int main(int argc, char** argv) {
             std::optional<qint64> count;
             qint64 bareCount = -1;
             const auto [ours, floor] =
-                both([&] { return Timed([&] { count = view->Count(); }); },
+                both([&] { return Timed([&] { count = CountShown(*view); }); },
                      [&] {
                          const TBareRun r = RunBare(*bare.db, *bare.tr, ResultsCount({}), -1);
                          bareCount = r.First;
@@ -639,7 +647,7 @@ int main(int argc, char** argv) {
                      .arg(all));
 
             const double count = EscDuring(
-                150, [&] { return view->Count().has_value(); }, &stopped);
+                150, [&] { return CountShown(*view).has_value(); }, &stopped);
             checkErrors("Esc during the count");
             if (count < 0 || !stopped)
                 Fail(QStringLiteral("the count ended before Esc"));

@@ -24,6 +24,14 @@ bool TFIBDatabase::CancelOperation() {
     return true;
 }
 
+bool TFIBDatabase::AbortAttachment() {
+    if (!handle_)
+        return false;
+    // No stop is left behind: the attachment that would keep one is gone,
+    // and the next one starts clear.
+    return SendCancel(client_, handle_, fb_cancel_abort);
+}
+
 void TFIBDatabase::RaiseCancelled(const TComponent* sender) {
     ISC_STATUS* status = StatusVector();
     status[0] = isc_arg_gds;

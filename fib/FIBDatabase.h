@@ -202,6 +202,14 @@ public:
     // after its request had ended is dropped there (disable, then enable),
     // so that it does not stop the next request. Failures are ignored.
     void DropPendingCancel();
+    // Ends the attachment at once from the client's side
+    // (fb_cancel_operation with fb_cancel_abort): the call that runs on it
+    // fails as on a lost connection, and the server rolls back what the
+    // attachment held. For a request the server does not stop on a cancel
+    // (Firebird 3 sorting for a GROUP BY); the connection must be attached
+    // again before its next use. Meant for another thread than the one in
+    // the call. False when not attached or the client cannot do it.
+    bool AbortAttachment();
     bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
     // Raises the server's "operation was cancelled" with sender as source.
     [[noreturn]] void RaiseCancelled(const TComponent* sender);

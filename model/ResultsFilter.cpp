@@ -7,12 +7,20 @@ bool TResultsFilter::IsEmpty() const {
            From.isNull() && To.isNull() && !MarkMin && !MarkMax;
 }
 
+QString WithPlainApostrophes(QString text) {
+    for (QChar& ch : text)
+        if (ch == u'\u2019' || ch == u'\u2018' || ch == u'`' || ch == u'\u02BC')
+            ch = u'\'';
+    return text;
+}
+
 std::vector<TFilterProblem> CheckResultsFilter(const TResultsFilter& filter) {
     std::vector<TFilterProblem> problems;
     // The connection speaks WIN1251: a letter it cannot hold would reach the
     // server as a question mark and match the wrong names.
-    if (!filter.NamePrefix.isEmpty() &&
-        DecodeText(EncodeText(filter.NamePrefix)) != filter.NamePrefix)
+    // The apostrophe goes as the plain one, whichever was typed.
+    const QString name = WithPlainApostrophes(filter.NamePrefix);
+    if (!name.isEmpty() && DecodeText(EncodeText(name)) != name)
         problems.push_back({TFilterPart::Name, "_FILTER_NAME_CHARSET_"});
     if (!filter.From.isNull() && !filter.To.isNull() && filter.To < filter.From)
         problems.push_back({TFilterPart::Dates, "_FILTER_DATES_ORDER_"});

@@ -41,4 +41,9 @@ struct TFilterProblem {
     TFilterPart Part;
     const char* Key;
 };
+// A typed name with its apostrophes (’ ‘ ` and the modifier letter ʼ, which
+// keyboards and word processors give for the apostrophe of a Ukrainian
+// name) as the plain one, as the name filter compares them.
+QString WithPlainApostrophes(QString text);
+
 std::vector<TFilterProblem> CheckResultsFilter(const TResultsFilter& filter);

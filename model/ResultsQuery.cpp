@@ -11,21 +11,84 @@ double DaysOf(const QDate& date) {
 
 namespace {
 
-// The expression each field of the view is ordered by.
-const QHash<QString, QString>& SortExpressions() {
-    static const QHash<QString, QString> expressions = {
-        {QStringLiteral("NAZVA"), QStringLiteral("fakultet.nazva")},
-        {QStringLiteral("KURS"), QStringLiteral("student.kurs")},
-        {QStringLiteral("GRUPA"), QStringLiteral("student.grupa")},
-        {QStringLiteral("FAMILIYA"), QStringLiteral("student.familiya")},
-        {QStringLiteral("IMYA"), QStringLiteral("student.imya")},
-        {QStringLiteral("OTCHESTVO"), QStringLiteral("student.otchestvo")},
-        {QStringLiteral("OCINKA"), QStringLiteral("resultat.ocinka")},
-        {QStringLiteral("VREMA"), QStringLiteral("resultat.vrema")},
-        {QString::fromLatin1(kTestNameField), QStringLiteral("test.nazva")},
-        {QString::fromLatin1(kDisciplineNameField), QStringLiteral("disciplina.nazva")},
+// Which table a sorted statement starts from, walking the index of its
+// order so that the first window needs no sort of the whole join: the
+// others are then joined to it by their keys.
+enum class TSortLead { Result, Student, Faculty, Test, None };
+
+// How each field of the view is ordered: its expression, the key of the
+// same table that decides between equal values, and the table the server
+// starts from.
+struct TSortOrder {
+    QString Expression;
+    QString Tiebreaker;
+    TSortLead Lead;
+};
+
+const QHash<QString, TSortOrder>& SortOrders() {
+    static const QHash<QString, TSortOrder> orders = {
+        {QStringLiteral("NAZVA"),
+         {QStringLiteral("fakultet.nazva"), QStringLiteral("fakultet.f_id"), TSortLead::Faculty}},
+        {QStringLiteral("KURS"),
+         {QStringLiteral("student.kurs"), QStringLiteral("student.s_id"), TSortLead::Student}},
+        {QStringLiteral("GRUPA"),
+         {QStringLiteral("student.grupa"), QStringLiteral("student.s_id"), TSortLead::Student}},
+        {QStringLiteral("FAMILIYA"),
+         {QStringLiteral("student.familiya"), QStringLiteral("student.s_id"), TSortLead::Student}},
+        {QStringLiteral("IMYA"),
+         {QStringLiteral("student.imya"), QStringLiteral("student.s_id"), TSortLead::Student}},
+        {QStringLiteral("OTCHESTVO"),
+         {QStringLiteral("student.otchestvo"), QStringLiteral("student.s_id"), TSortLead::Student}},
+        {QStringLiteral("OCINKA"),
+         {QStringLiteral("resultat.ocinka"), QStringLiteral("resultat.r_id"), TSortLead::Result}},
+        {QStringLiteral("VREMA"),
+         {QStringLiteral("resultat.vrema"), QStringLiteral("resultat.r_id"), TSortLead::Result}},
+        {QString::fromLatin1(kTestNameField),
+         {QStringLiteral("test.nazva"), QStringLiteral("test.t_id"), TSortLead::Test}},
+        // The discipline is joined to the test from the outside (a test need
+        // not have one), so the server cannot start from it: the join is
+        // sorted, and R_ID decides.
+        {QString::fromLatin1(kDisciplineNameField),
+         {QStringLiteral("disciplina.nazva"), QStringLiteral("resultat.r_id"), TSortLead::None}},
     };
-    return expressions;
+    return orders;
+}
+
+// The view's join lines, and their forms that keep the server from
+// starting at a table the order does not lead with: a key compared with
+// "+0" can be looked up from the other side only.
+const QString kStudentJoin = QStringLiteral("    student ON resultat.s_id=student.s_id ");
+const QString kFacultyJoin = QStringLiteral("    fakultet on fakultet.f_id=student.f_id");
+const QString kTestJoin = QStringLiteral("    test ON test.t_id=resultat.t_id ");
+
+void LeadWith(TSortLead lead, QStringList& lines) {
+    const auto replace = [&lines](const QString& line, const QString& by) {
+        const qsizetype at = lines.indexOf(line);
+        if (at >= 0)
+            lines[at] = by;
+    };
+    // A test is looked up from its result, never the other way.
+    const QString testFromResult = QStringLiteral("    test ON test.t_id=resultat.t_id+0 ");
+    switch (lead) {
+    case TSortLead::Student: // student, then its faculty and its results
+        replace(kStudentJoin, QStringLiteral("    student ON resultat.s_id=student.s_id+0 "));
+        replace(kFacultyJoin, QStringLiteral("    fakultet on fakultet.f_id=student.f_id+0"));
+        replace(kTestJoin, testFromResult);
+        break;
+    case TSortLead::Faculty: // faculty, its students, their results
+        replace(kStudentJoin, QStringLiteral("    student ON resultat.s_id=student.s_id+0 "));
+        replace(kFacultyJoin, QStringLiteral("    fakultet on fakultet.f_id+0=student.f_id"));
+        replace(kTestJoin, testFromResult);
+        break;
+    case TSortLead::Test: // test, its results, their students and faculties
+        replace(kTestJoin, QStringLiteral("    test ON resultat.t_id=test.t_id+0 "));
+        replace(kStudentJoin, QStringLiteral("    student ON resultat.s_id+0=student.s_id "));
+        replace(kFacultyJoin, QStringLiteral("    fakultet on fakultet.f_id=student.f_id+0"));
+        break;
+    case TSortLead::Result:
+    case TSortLead::None:
+        break;
+    }
 }
 
 // The joins beyond the view's own. RESULTAT.T_ID is a required reference,
@@ -36,8 +99,7 @@ struct TJoins {
     bool Discipline = false;
     void AppendTo(QStringList& lines) const {
         if (Test || Discipline)
-            lines << QStringLiteral("INNER JOIN ")
-                  << QStringLiteral("    test ON test.t_id=resultat.t_id ");
+            lines << QStringLiteral("INNER JOIN ") << kTestJoin;
         if (Discipline)
             lines << QStringLiteral("LEFT JOIN ")
                   << QStringLiteral("    disciplina ON disciplina.d_id=test.d_id ");
@@ -75,9 +137,21 @@ void AppendWhere(const TResultsFilter& f, QStringList& lines,
         add(QStringLiteral("resultat.t_id = :FLT_TEST"), "FLT_TEST", int32_t(*f.Test));
     // Upper-cased here as the server upper-cases the column, so that the
     // index on UPPER(FAMILIYA) serves the prefix.
-    if (!f.NamePrefix.isEmpty())
-        add(QStringLiteral("UPPER(student.familiya) STARTING WITH :FLT_NAME"), "FLT_NAME",
-            f.NamePrefix.toUpper());
+    if (!f.NamePrefix.isEmpty()) {
+        const QString prefix = WithPlainApostrophes(f.NamePrefix.toUpper());
+        const qsizetype apostrophe = prefix.indexOf(u'\'');
+        // A name's apostrophe is stored as it was typed, ' or ’: the index
+        // serves the letters before it, and the rest is compared with the
+        // stored apostrophes made plain.
+        if (apostrophe != 0)
+            add(QStringLiteral("UPPER(student.familiya) STARTING WITH :FLT_NAME"), "FLT_NAME",
+                prefix.left(apostrophe));
+        if (apostrophe >= 0)
+            add(QStringLiteral("REPLACE(REPLACE(REPLACE(UPPER(student.familiya), '%1', ''''), "
+                               "'%2', ''''), '%3', '''') STARTING WITH :FLT_NAME_FULL")
+                    .arg(QChar(u'\u2019'), QChar(u'\u2018'), QChar(u'`')),
+                "FLT_NAME_FULL", prefix);
+    }
     if (!f.From.isNull())
         add(QStringLiteral("resultat.vrema >= :FLT_FROM"), "FLT_FROM",
             Variant::DateTime(DaysOf(f.From)));
@@ -106,7 +180,7 @@ TJoins FilterJoins(const TResultsFilter& f) {
 } // namespace
 
 bool ResultsSortable(const QString& fieldName) {
-    return SortExpressions().contains(fieldName);
+    return SortOrders().contains(fieldName);
 }
 
 TResultsStatement ResultsSelect(const TResultsFilter& filter, const TResultsColumns& columns,
@@ -136,14 +210,18 @@ TResultsStatement ResultsSelect(const TResultsFilter& filter, const TResultsColu
         joins.Discipline = true;
     joins.AppendTo(s.Lines);
     AppendWhere(filter, s.Lines, s.Params);
-    if (const auto it = SortExpressions().find(sort.Field); it != SortExpressions().end()) {
-        // R_ID decides between equal values, so that the rows come in the
-        // same order each time and a window read later continues the first.
+    if (const auto it = SortOrders().find(sort.Field); it != SortOrders().end()) {
+        // A key of the leading table decides between equal values, so that
+        // the rows come in the same order each time; an index on the value
+        // and that key gives the order without a sort. A student's (or a
+        // faculty's, or a test's) results then come in the order the server
+        // keeps them, the same at every read.
+        LeadWith(it->Lead, s.Lines);
         const QString direction =
             sort.Descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
         s.Lines << QStringLiteral("ORDER BY ")
-                << QStringLiteral("    ") + *it + direction + QStringLiteral(", resultat.r_id") +
-                       direction;
+                << QStringLiteral("    ") + it->Expression + direction + QStringLiteral(", ") +
+                       it->Tiebreaker + direction;
     }
     return s;
 }

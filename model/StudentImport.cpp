@@ -69,6 +69,18 @@ QString Fold(const QString& text) {
     return text.trimmed().toLower();
 }
 
+// A name as the same person's: any letter case, and the apostrophe of a
+// Ukrainian name (Мар'яна) in any of the forms keyboards and word processors
+// give it (typewriter ', typographic ’ or ‘, a backtick, the modifier
+// letter ʼ), as the results view's name filter takes them.
+QString FoldName(const QString& text) {
+    QString folded = Fold(text);
+    for (QChar& ch : folded)
+        if (ch == u'\u2019' || ch == u'\u2018' || ch == u'`' || ch == u'\u02BC')
+            ch = u'\'';
+    return folded;
+}
+
 // The first character that code page 1251 has no place for, if any.
 std::optional<QChar> Unstorable(const QString& text) {
     const QString back = DecodeText(EncodeText(text));
@@ -212,8 +224,8 @@ QString TImportReference::StudentKey(int facultyId, const QString& lastName,
                                      const QString& firstName, const QString& patronymic,
                                      const QString& group) {
     const QChar unit(0x1F);
-    return QString::number(facultyId) + unit + Fold(lastName) + unit + Fold(firstName) + unit +
-           Fold(patronymic) + unit + Fold(group);
+    return QString::number(facultyId) + unit + FoldName(lastName) + unit + FoldName(firstName) +
+           unit + FoldName(patronymic) + unit + Fold(group);
 }
 
 // --- the check ---

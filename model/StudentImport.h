@@ -79,7 +79,8 @@ public:
     bool HasStudent(const QString& key) const { return students_.contains(key); }
 
     // The same student: the same faculty, names and group, regardless of
-    // letter case and blanks at the ends.
+    // letter case, blanks at the ends and the form of an apostrophe in a
+    // name (' or ’).
     static QString StudentKey(int facultyId, const QString& lastName, const QString& firstName,
                               const QString& patronymic, const QString& group);
 

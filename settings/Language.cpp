@@ -99,6 +99,33 @@ QString translate(const QString& key) {
     return file.ReadString(kWords, key, key);
 }
 
+QLocale language_locale() {
+    // Looked up once per language: a count line asks at every count.
+    static QString cachedName;
+    static QLocale cached = QLocale::system();
+    static bool known = false;
+    if (known && cachedName == current_language)
+        return cached;
+    cachedName = current_language;
+    known = true;
+    cached = QLocale::system();
+    const QString name = current_language.trimmed();
+    if (name.isEmpty())
+        return cached;
+    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = static_cast<QLocale::Language>(l);
+        const QLocale locale(language);
+        if (locale.language() != language)
+            continue; // no data for it: QLocale fell back to the default
+        if (locale.nativeLanguageName().compare(name, Qt::CaseInsensitive) == 0 ||
+            QLocale::languageToString(language).compare(name, Qt::CaseInsensitive) == 0) {
+            cached = locale;
+            break;
+        }
+    }
+    return cached;
+}
+
 std::optional<QString> find_translation(const QString& key) {
     return TIniFile(language_file_name(current_language)).FindString(kWords, key);
 }

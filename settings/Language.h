@@ -7,6 +7,7 @@
 
 #include "base/Listeners.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,6 +35,12 @@ QStringList list_languages();
 // translates the key. A blank value, or one that is still a caption key
 // ("_..."), translates nothing.
 QList<std::pair<QString, QString>> titles_in_every_language(const QStringList& keys);
+
+// The locale of the current language, for numbers as that language writes
+// them: the language whose native or English name is the language file's
+// name ("Українська", "Русский", "English"), in its main territory. A file
+// named otherwise takes the system's locale.
+QLocale language_locale();
 
 // The translation of key in the current language file; adds the key when
 // missing (raises EIniFileException when the file cannot be written).

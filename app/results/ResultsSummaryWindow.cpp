@@ -2,6 +2,7 @@
 
 #include "app/CancellableCall.h"
 #include "app/Caption.h"
+#include "app/results/ResultsConnection.h"
 #include "base/AtomicFile.h"
 #include "base/Csv.h"
 #include "fib/FIBDatabase.h"
@@ -27,10 +28,21 @@ namespace {
 const char* const kGroupingKeys[] = {"_FILTER_FACULTY_", "_FILTER_COURSE_", "_FILTER_GROUP_",
                                      "_FILTER_DISCIPLINE_", "_FILTER_TEST_"};
 
+// As copied and exported: plain numbers, which a spreadsheet reads in any
+// language.
 QString Mark(const std::optional<double>& v, bool average) {
     if (!v)
         return QString();
     return average ? QString::number(*v, 'f', 2) : QString::number(*v);
+}
+
+// As shown: the digits grouped and the decimal sign as the program's
+// language writes them.
+QString ShownMark(const std::optional<double>& v, bool average) {
+    if (!v)
+        return QString();
+    const QLocale locale = language_locale();
+    return average ? locale.toString(*v, 'f', 2) : locale.toString(*v);
 }
 
 } // namespace
@@ -72,15 +84,14 @@ void TMarkHistogram::paintEvent(QPaintEvent*) {
         const QRect bar(left, plot.bottom() - height + 1, width, height);
         p.fillRect(bar, palette().color(QPalette::Highlight));
         p.drawText(QRect(left - 4, bar.top() - labels, width + 8, labels),
-                   Qt::AlignHCenter | Qt::AlignBottom, QString::number(counts_[b]));
+                   Qt::AlignHCenter | Qt::AlignBottom, language_locale().toString(counts_[b]));
         p.drawText(QRect(left - 4, plot.bottom() + 2, width + 8, labels),
                    Qt::AlignHCenter | Qt::AlignTop, BinCaption(b));
     }
 }
 
-TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database,
-                                             TFIBTransaction& transaction)
-    : QDialog(&parent), database_(database), transaction_(transaction) {
+TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database)
+    : QDialog(&parent), database_(database) {
     setObjectName(QStringLiteral("results_summary_frm"));
     resize(TDesignScale(font())(QSize(620, 520)));
     by_lbl = new QLabel(this);
@@ -150,6 +161,8 @@ TResultsSummaryWindow::TResultsSummaryWindow(QWidget& parent, TFIBDatabase& data
     TranslateCaptions();
 }
 
+TResultsSummaryWindow::~TResultsSummaryWindow() = default;
+
 QStringList TResultsSummaryWindow::Titles() const {
     return {by_cb->currentText(), T("_SUMMARY_COUNT_"), T("_SUMMARY_AVERAGE_"),
             T("_SUMMARY_LOWEST_"), T("_SUMMARY_HIGHEST_")};
@@ -179,14 +192,30 @@ void TResultsSummaryWindow::Show(const TResultsFilter& filter) {
 
 bool TResultsSummaryWindow::Compute() {
     const auto grouping = static_cast<TResultsGrouping>(std::max(0, by_cb->currentIndex()));
-    std::optional<TResultsSummary> summary =
-        TResultsReader(database_, transaction_)
-            .Summary(filter_, grouping, [this](const std::function<void()>& work) {
-                return RunCancellable(this, database_, T("_SUMMARY_COUNTING_"), work);
-            });
+    if (!connection_)
+        connection_ = std::make_unique<TResultsConnection>(database_);
+    std::optional<TResultsSummary> summary;
+    try {
+        connection_->Open();
+        TFIBDatabase& own = connection_->Database();
+        summary = TResultsReader(own, connection_->Transaction())
+                      .Summary(filter_, grouping, [this, &own](const std::function<void()>& work) {
+                          return RunCancellable(this, own, T("_SUMMARY_COUNTING_"), work,
+                                                TStopBy::Attachment);
+                      });
+    } catch (...) {
+        // Attached afresh the next time: what failed may have taken the
+        // attachment with it.
+        connection_.reset();
+        throw;
+    }
     stopped_lbl->setVisible(!summary);
-    if (!summary)
+    if (!summary) {
+        // The stop ended the attachment; what is left of it goes.
+        connection_.reset();
         return false;
+    }
+    connection_->Close();
     rows_ = std::move(summary->Rows);
     histogram->SetCounts(summary->Bins);
     Fill();
@@ -198,8 +227,9 @@ void TResultsSummaryWindow::Fill() {
     summary_table->setRowCount(static_cast<int>(rows_.size()));
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
         const TSummaryRow& row = rows_[r];
-        const QString cells[] = {row.Group, QString::number(row.Count), Mark(row.Average, true),
-                                 Mark(row.Lowest, false), Mark(row.Highest, false)};
+        const QString cells[] = {row.Group, language_locale().toString(row.Count),
+                                 ShownMark(row.Average, true), ShownMark(row.Lowest, false),
+                                 ShownMark(row.Highest, false)};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c > 0)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TFIBDatabase;
-class TFIBTransaction;
+class TResultsConnection;
 
 // The histogram, painted here: one bar per bin of ten points, its count
 // above it.
@@ -43,12 +44,17 @@ private:
 class TResultsSummaryWindow : public QDialog {
     Q_OBJECT
 public:
-    TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database, TFIBTransaction& transaction);
+    // database: the views' connection, whose database, user and password
+    // the summary's own attachment takes.
+    TResultsSummaryWindow(QWidget& parent, TFIBDatabase& database);
+    ~TResultsSummaryWindow() override;
 
     // Shows the window and reads the summary of filter, grouped as chosen.
     void Show(const TResultsFilter& filter);
-    // Reads the summary again; false when the user stopped it (what was shown
-    // stays).
+    // Reads the summary again, on an attachment of the window's own; false
+    // when the user stopped it (what was shown stays). A stop ends that
+    // attachment at once, so the window answers at once however long the
+    // server would still sort; the views' connection is never touched.
     bool Compute();
     void TranslateCaptions();
 
@@ -76,7 +82,7 @@ private:
     QString AskFile(const QString& caption, const QString& filter, const QString& suffix);
 
     TFIBDatabase& database_;
-    TFIBTransaction& transaction_;
+    std::unique_ptr<TResultsConnection> connection_; // none until used, or after a stop
     TResultsFilter filter_;
     std::vector<TSummaryRow> rows_;
 };

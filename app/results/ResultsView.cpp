@@ -2,6 +2,7 @@
 
 #include "app/CancellableCall.h"
 #include "app/Caption.h"
+#include "app/results/ResultsCounter.h"
 #include "app/results/ResultsFilterBar.h"
 #include "app/results/ResultsSummaryWindow.h"
 #include "base/Exception.h"
@@ -93,6 +94,13 @@ TResultsView::TResultsView(TComponent& owner, TPanel& panel, TDBGrid& grid,
     connect(filter_bar_key, &QShortcut::activated, this,
             [this] { HandleEvent([this] { SetFilterBarShown(!FilterBarShown()); }); });
 
+    // Esc stops a count that runs, wherever the focus is in the view.
+    stop_count_key_ = new QShortcut(QKeySequence(Qt::Key_Escape), &panel);
+    stop_count_key_->setObjectName(QStringLiteral("stop_count_key"));
+    stop_count_key_->setContext(Qt::WidgetWithChildrenShortcut);
+    stop_count_key_->setEnabled(false);
+    connect(stop_count_key_, &QShortcut::activated, this, [this] { StopCount(); });
+
     grid.OnTitleClick = [this](TDBGrid&, TField* field) { SortBy(field); };
     // Moving to the last row reads every row first, where the user can stop.
     navigator.BeforeAction = [this](TsDBNavigator*, TNavigateBtn button) {
@@ -104,6 +112,8 @@ TResultsView::TResultsView(TComponent& owner, TPanel& panel, TDBGrid& grid,
 }
 
 TResultsView::~TResultsView() {
+    // Stopped and ended before anything it answers to goes.
+    counter_.reset();
     dataset_.BeforeOpen = nullptr;
     navigator_.BeforeAction = nullptr;
     grid_.OnTitleClick = nullptr;
@@ -112,6 +122,10 @@ TResultsView::~TResultsView() {
 bool TResultsView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &grid_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // The grid takes Esc for itself before any shortcut sees it; a
+        // count that runs stops first.
+        if (key->key() == Qt::Key_Escape && counting_)
+            StopCount();
         const bool toLast = (key->modifiers() & Qt::ControlModifier) &&
                             (key->key() == Qt::Key_End || key->key() == Qt::Key_PageDown);
         if (toLast && grid_.DataLink().Active()) {
@@ -140,7 +154,7 @@ void TResultsView::TranslateCaptions() {
     resultat_dataset_TEST->SetDisplayLabel(T("_TEST_NAME_"));
     resultat_dataset_DISCIPLINE->SetDisplayLabel(T("_DISCIPLINE_NAME_"));
     filter_bar->TranslateCaptions();
-    ShowCount(count_);
+    ShowCountLine();
     if (summary_)
         summary_->TranslateCaptions();
 }
@@ -177,13 +191,15 @@ void TResultsView::SetFilterBarShown(bool shown) {
     filter_bar->setVisible(shown);
     Arrange();
     if (!shown) {
+        if (counting_)
+            StopCount();
         grid_.setFocus();
         return;
     }
     filter_bar->faculty_cb->setFocus();
     if (dataset_.Active()) {
         LoadLists();
-        ShowCount(Count());
+        StartCount();
     }
 }
 
@@ -208,7 +224,7 @@ void TResultsView::Shown() {
     if (!FilterBarShown() || !dataset_.Active())
         return;
     LoadLists();
-    ShowCount(Count());
+    StartCount();
 }
 
 void TResultsView::SetColumns(TResultsColumns columns) {
@@ -266,7 +282,7 @@ bool TResultsView::ApplyFilter() {
     filter_ = *filter;
     Reselect();
     if (FilterBarShown())
-        ShowCount(Count());
+        StartCount();
     return true;
 }
 
@@ -282,17 +298,57 @@ void TResultsView::SortBy(const TField* field) {
     Reselect();
 }
 
-std::optional<qint64> TResultsView::Count() {
-    TFIBDatabase& db = *dataset_.Database();
-    return TResultsReader(db, *dataset_.Transaction())
-        .Count(filter_, [&](const std::function<void()>& work) {
-            return RunCancellable(&window_, db, T("_RESULTS_COUNTING_"), work);
-        });
+void TResultsView::StartCount() {
+    if (!counter_) {
+        // Answers come on the counter's thread and are handed to this one;
+        // the counter is gone before this object, and with it every answer
+        // still on its way.
+        counter_ = std::make_unique<TResultsCounter>(
+            *dataset_.Database(),
+            [this](uint64_t request, std::optional<qint64> count, std::exception_ptr failure) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, request, count, failure] { CountAnswered(request, count, failure); },
+                    Qt::QueuedConnection);
+            });
+    }
+    counting_ = true;
+    stop_count_key_->setEnabled(true);
+    counter_->Start(++countRequest_, filter_);
+    ShowCountLine();
+}
+
+void TResultsView::StopCount() {
+    if (!counting_)
+        return;
+    // Whatever answer the stopped count still gives is an old one.
+    ++countRequest_;
+    counter_->Stop();
+    ShowCount(std::nullopt);
+}
+
+void TResultsView::CountAnswered(uint64_t request, std::optional<qint64> count,
+                                 std::exception_ptr failure) {
+    if (request != countRequest_)
+        return; // a newer filter is being counted, or the count was stopped
+    ShowCount(count);
+    if (failure)
+        HandleEvent([&] { std::rethrow_exception(failure); });
 }
 
 void TResultsView::ShowCount(std::optional<qint64> count) {
     count_ = count;
-    count_lbl->setText(count ? T("_RESULTS_COUNT_").arg(*count) : T("_RESULTS_COUNT_STOPPED_"));
+    counting_ = false;
+    stop_count_key_->setEnabled(false);
+    ShowCountLine();
+}
+
+void TResultsView::ShowCountLine() {
+    if (counting_)
+        count_lbl->setText(T("_RESULTS_COUNT_RUNNING_"));
+    else
+        count_lbl->setText(count_ ? T("_RESULTS_COUNT_").arg(language_locale().toString(*count_))
+                                  : T("_RESULTS_COUNT_STOPPED_"));
 }
 
 bool TResultsView::FetchAll() {
@@ -306,7 +362,6 @@ void TResultsView::ShowSummary() {
     if (!dataset_.Active())
         return;
     if (!summary_)
-        summary_ =
-            new TResultsSummaryWindow(window_, *dataset_.Database(), *dataset_.Transaction());
+        summary_ = new TResultsSummaryWindow(window_, *dataset_.Database());
     summary_->Show(filter_);
 }

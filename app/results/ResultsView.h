@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -25,6 +27,7 @@ class TFIBStringField;
 class TFIBTransaction;
 class TPanel;
 class TResultsFilterBar;
+class TResultsCounter;
 class TResultsSummaryWindow;
 class TpFIBDataSet;
 class TsDBNavigator;
@@ -57,9 +60,15 @@ public:
     bool ApplyFilter();
     // A click on a field's title: ascending, descending, the server's order.
     void SortBy(const TField* field);
-    // Counts the results under the filter on the server; nothing when the
-    // user stopped it.
-    std::optional<qint64> Count();
+    // Counts the results under the filter on the server, beside the grid:
+    // the line under it says it is counting until the answer comes. A count
+    // that runs is stopped and its answer never shown.
+    void StartCount();
+    // Stops the count that runs; the line says it was stopped.
+    void StopCount();
+    bool Counting() const { return counting_; }
+    // The count shown, nothing while counting or when stopped.
+    std::optional<qint64> ShownCount() const { return counting_ ? std::nullopt : count_; }
     // Reads every row, the user may stop it (the rows read stay); false then.
     bool FetchAll();
     void ShowSummary();
@@ -86,6 +95,8 @@ private:
     void Reselect();
     void SetParams();
     void ShowCount(std::optional<qint64> count);
+    void CountAnswered(uint64_t request, std::optional<qint64> count, std::exception_ptr failure);
+    void ShowCountLine();
 
     TPanel& panel_;
     TDBGrid& grid_;
@@ -99,6 +110,9 @@ private:
     QStringList applied_; // the select last given to the dataset
     bool columnsRead_ = false;
     std::optional<qint64> count_;
-    bool countStopped_ = false;
+    std::unique_ptr<TResultsCounter> counter_; // made at the first count
+    uint64_t countRequest_ = 0;                // the latest count asked for
+    bool counting_ = false;
+    QShortcut* stop_count_key_;
     TResultsSummaryWindow* summary_ = nullptr; // a child of the window
 };

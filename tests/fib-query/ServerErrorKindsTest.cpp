@@ -161,6 +161,58 @@ EFIBError RequestCancelled() {
     return error;
 }
 
+// A grouping ended by ending its attachment from the client's side, from
+// another thread, as the results summary's Esc ends its own. Firebird 3 sorts
+// a GROUP BY to its end before it looks at a cancel; the ended attachment
+// returns the waiting call at once, as a lost connection. Sending the end
+// again until the request returns is also the wait for it.
+EFIBError AttachmentAborted(double* returnedAfterMs = nullptr, Connection* connection = nullptr) {
+    Connection own;
+    Connection& c = connection ? *connection : own;
+    c.Tr().StartTransaction();
+    auto q = c.Query(
+        QStringLiteral("select a.rdb$type_name, count(*) from rdb$types a, "
+                       "rdb$types b, (select first 40 rdb$type from rdb$types) c group by 1"));
+    q->Prepare();
+    std::exception_ptr failure;
+    std::atomic<bool> started{false};
+    std::atomic<bool> ended{false};
+    std::thread request([&] {
+        try {
+            started = true;
+            q->ExecQuery();
+            while (q->Next()) {
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended = true;
+    });
+    while (!started)
+        std::this_thread::yield();
+    // Into the sort before the end is sent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto sent = std::chrono::steady_clock::now();
+    while (!ended) {
+        c.Db().AbortAttachment();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (returnedAfterMs)
+        *returnedAfterMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                .count();
+    request.join();
+    q.reset();
+    return Raised<EFIBError>([&] {
+        if (failure)
+            std::rethrow_exception(failure);
+    });
+}
+
+EFIBError AttachmentAbortedKind() {
+    return AttachmentAborted();
+}
+
 struct KindCase {
     const char* name;
     EFIBError (*provoke)();
@@ -181,6 +233,8 @@ const KindCase kCases[] = {
     {"an unknown column", UnknownColumn, false, false, false, false},
     {"the attachment killed", AttachmentKilled, false, false, true, false},
     {"a request the connection's cancel stopped", RequestCancelled, false, false, false, true},
+    {"the attachment ended from the client's side", AttachmentAbortedKind, false, false, true,
+     false},
 };
 
 TEST_F(ServerErrorKinds, EachPredicateTakesOnlyItsOwnKind) {
@@ -193,6 +247,26 @@ TEST_F(ServerErrorKinds, EachPredicateTakesOnlyItsOwnKind) {
         EXPECT_EQ(IsLostConnection(error), k.lostConnection);
         EXPECT_EQ(IsCancelled(error), k.cancelled);
     }
+}
+
+// The ended attachment gives the waiting call back at once, while the
+// server would go on sorting for seconds, and the connection attaches again
+// for its next request.
+TEST_F(ServerErrorKinds, AnEndedAttachmentReturnsAtOnceAndAttachesAgain) {
+    // The grouping takes about two and a half seconds here when nobody
+    // stops it (isql); a call that ended by itself would not fail at all.
+    Connection c;
+    double returnedAfterMs = -1;
+    const EFIBError error = AttachmentAborted(&returnedAfterMs, &c);
+    EXPECT_TRUE(IsLostConnection(error)) << error.Message().toStdString();
+    EXPECT_LT(returnedAfterMs, 200);
+    EXPECT_FALSE(c.Db().Connected());
+
+    c.Db().Connect();
+    c.Tr().StartTransaction();
+    EXPECT_EQ(c.Db().SelectValue(QStringLiteral("select 1 from rdb$database"), 0, &c.Tr()).toInt(),
+              1);
+    c.Tr().Commit();
 }
 
 } // namespace

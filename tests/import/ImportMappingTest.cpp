@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 TEST(ImportMapping, HeadersOfTheThreeLanguagesAndTheTableAreUnderstood) {
     using C = TImportColumn;
     const struct {
@@ -185,4 +187,53 @@ TEST(ImportCheck, SkippedRowsAreGuardedAndReadBackAsTheFileRead) {
     EXPECT_EQ(rows[1].lastName, "-5");
     EXPECT_EQ(rows[2].lastName, "'abc");
     EXPECT_EQ(rows[3].lastName, "'=1");
+
+// The same student written with another letter case or another apostrophe
+// (the registrar's spreadsheet turns ' into ’) is the student the database
+// has, or the one an earlier line of the file brings; a different letter is
+// another student.
+TEST(ImportCheck, LetterCaseAndTheApostrophesFormDoNotMakeAnotherStudent) {
+    TImportReference reference;
+    reference.AddFaculty({7, QStringLiteral("Фізичний факультет"), QStringLiteral("ФФ")});
+    reference.AddStudent(7, QStringLiteral("Мар'яненко"), QStringLiteral("Мар'яна"),
+                         QStringLiteral("Ігорівна"), QStringLiteral("Ф-11"));
+    const struct {
+        const char* row; // last name, first name, patronymic, group
+        std::optional<TRowProblem> problem;
+    } cases[] = {
+        {"Мар'яненко|Мар'яна|Ігорівна|Ф-11", TRowProblem::rpInDatabase},
+        {"МАР’ЯНЕНКО|мар’яна|ігорівна|ф-11", TRowProblem::rpInDatabase},
+        {"Мар‘яненко|Мар‘яна|Ігорівна|Ф-11", TRowProblem::rpInDatabase},
+        {"Мар`яненко|мар`яна|Ігорівна|Ф-11", TRowProblem::rpInDatabase},
+        {"Марьяненко|Марьяна|Ігорівна|Ф-11", std::nullopt},
+        {"Мар'яненко|Мар'яна|Ігорівна|Ф-12", std::nullopt},
+        {"Мар'яненко|Мар'яна|Игоревна|Ф-11", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TCsvTable table;
+        table.records << QStringList{"Last name", "First name", "Patronymic", "Group"}
+                      << QString::fromUtf8(c.row).split(u'|');
+        table.lines << 1 << 2;
+        const std::vector<TImportRow> rows =
+            CheckImportRows(table, GuessImportColumns(table.records.first()), reference, 7);
+        ASSERT_EQ(rows.size(), 1u);
+        if (!c.problem) {
+            EXPECT_TRUE(rows[0].Good()) << c.row;
+            continue;
+        }
+        ASSERT_EQ(rows[0].issues.size(), 1u) << c.row;
+        EXPECT_EQ(rows[0].issues[0].problem, *c.problem) << c.row;
+    }
+    // Twice in the file, once with each apostrophe: the second is the first.
+    TCsvTable table;
+    table.records << QStringList{"Last name", "First name", "Patronymic", "Group"}
+                  << QStringList{"Дем'янчук", "Іван", "", "Ф-21"}
+                  << QStringList{"дем’янчук", "ІВАН", "", "Ф-21"};
+    table.lines << 1 << 2 << 3;
+    const std::vector<TImportRow> rows =
+        CheckImportRows(table, GuessImportColumns(table.records.first()), reference, 7);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].Good());
+    ASSERT_EQ(rows[1].issues.size(), 1u);
+    EXPECT_EQ(rows[1].issues[0].problem, TRowProblem::rpDuplicate);
 }

@@ -6,6 +6,7 @@
 
 #include "tests/app/ShellFixture.h"
 #include "tests/support/GridProbe.h"
+#include "tests/support/PrintQString.h"
 #include "tests/support/Soon.h"
 #include "tests/support/TestDatabase.h"
 
@@ -17,6 +18,7 @@
 #include "controls/DBGrids.h"
 #include "dataset/pFIBDataSet.h"
 #include "model/TestingSql.h"
+#include "ui/CheckListBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,8 +38,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace veltor::test;
 
@@ -51,8 +56,17 @@ class ResultsView : public ProgramShell {
 public: // the tables of cases drive the window through these
     ResultsView() : ProgramShell(ProgramDatabase(TestData::Demo)) {}
 
-    void StartOnResults() {
-        StartInEnglish();
+    void StartOnResults(const QString& language = QStringLiteral("English")) {
+        if (language == QLatin1String("English")) {
+            StartInEnglish();
+        } else {
+            QFile bundled(SourceDir() + "/settings/languages/" + language + ".olg");
+            ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+            folder.WriteFile("Languages/" + language + ".olg", bundled.readAll());
+            folder.WriteFile("options.ini", ProgramOptions(db.ConnectionString(), TestUser(),
+                                                           TestPassword(), language));
+            StartAndShow();
+        }
         ShowResultsFromTheMenu();
         grid = main_frm->resultat_grid;
         view = main_frm->results_view;
@@ -130,10 +144,24 @@ public: // the tables of cases drive the window through these
 
     QStringList Errors() const { return dialogs.ErrorTexts(); }
 
+    // The line under the grid once the count that runs has answered.
+    QString CountLine() const {
+        Soon([this] { return !view->Counting(); }, 30000);
+        return view->count_lbl->text();
+    }
+
     TDBGrid* grid = nullptr;
     TResultsView* view = nullptr;
     TResultsFilterBar* bar = nullptr;
 };
+
+// A number's digits in groups of three, joined by separator.
+QString Grouped(qint64 n, const QString& separator) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, separator);
+    return digits;
+}
 
 // A filter typed into the bar and the same condition for isql.
 struct FilterCase {
@@ -216,7 +244,7 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
     StartOnResults();
     ShowBar();
     const qint64 all = db.QueryInt("select count(*)" + kFrom);
-    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(all));
+    EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
     for (const FilterCase& c : kFilters) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
@@ -226,7 +254,7 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
         const qint64 expected = db.QueryInt("select count(*)" + kFrom + "where " + c.where(db));
         ASSERT_GT(expected, 0);
         ASSERT_LT(expected, all);
-        EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(expected));
+        EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(expected, ",")));
         // The grid read its window, not the rows under the filter.
         EXPECT_TRUE(Results().Active());
         EXPECT_LT(Results().FetchedCount(), std::min<qint64>(expected, 200) + 1);
@@ -242,8 +270,71 @@ TEST_F(ResultsView, EachFilterShowsAndCountsWhatTheServerHoldsReadingOnlyTheFirs
     // Cleared, the view sends its own statement again.
     QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
     EXPECT_EQ(Results().SelectSQL(), ResultatStatements().SelectSQL);
-    EXPECT_EQ(view->count_lbl->text(), QStringLiteral("%1 results").arg(all));
+    EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(all, ",")));
 }
+
+// How each bundled language writes the count line: its caption and the
+// separators of its digit groups (a no-break space or its narrow form, as
+// the locale gives it, never a plain space that a line could break at).
+struct LanguageCount {
+    const char* language;
+    const char* caption; // %1: the number
+    QStringList separators;
+};
+
+const LanguageCount kLanguageCounts[] = {
+    {"English", "%1 results", {QStringLiteral(",")}},
+    {"Українська", "Результатів: %1", {QStringLiteral("\u00A0"), QStringLiteral("\u202F")}},
+    {"Русский", "Результатов: %1", {QStringLiteral("\u00A0"), QStringLiteral("\u202F")}},
+};
+
+void PrintTo(const LanguageCount& c, std::ostream* os) {
+    *os << c.language;
+}
+
+class ResultsInLanguage : public ResultsView, public testing::WithParamInterface<LanguageCount> {};
+
+TEST_P(ResultsInLanguage, CountAndSummaryGroupTheDigitsAsTheLanguageWritesThem) {
+    const LanguageCount& c = GetParam();
+    StartOnResults(QString::fromUtf8(c.language));
+    ShowBar();
+    const qint64 all = db.QueryInt("select count(*)" + kFrom);
+    ASSERT_GE(all, 100000) << "the demo must hold a number with two groups";
+    QStringList accepted;
+    for (const QString& separator : c.separators)
+        accepted << QString::fromUtf8(c.caption).arg(Grouped(all, separator));
+    EXPECT_TRUE(accepted.contains(CountLine()))
+        << CountLine().toStdString() << " is none of " << accepted.join(" | ").toStdString();
+
+    ChooseFromMenu("summary_act");
+    TResultsSummaryWindow* summary = view->Summary();
+    ASSERT_TRUE(summary);
+    ASSERT_SOON(summary->isVisible());
+    // Per faculty the demo's counts pass a thousand: each is grouped too.
+    const QStringList counts =
+        IsqlLines("select count(*)" + kFrom + "group by f.f_id, f.nazva order by f.nazva, f.f_id");
+    ASSERT_EQ(summary->summary_table->rowCount(), counts.size());
+    for (int r = 0; r < counts.size(); ++r) {
+        const qint64 n = counts[r].toLongLong();
+        ASSERT_GE(n, 1000);
+        QStringList forms;
+        for (const QString& separator : c.separators)
+            forms << Grouped(n, separator);
+        EXPECT_TRUE(forms.contains(summary->summary_table->item(r, 1)->text()))
+            << summary->summary_table->item(r, 1)->text().toStdString();
+    }
+    // What is copied or exported stays a plain number for a spreadsheet.
+    EXPECT_TRUE(summary->Text().contains(QStringLiteral("\t%1\t").arg(counts.first())))
+        << summary->Text().toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ResultsInLanguage, testing::ValuesIn(kLanguageCounts),
+                         [](const testing::TestParamInfo<LanguageCount>& info) {
+                             return std::string(info.index == 0   ? "English"
+                                                : info.index == 1 ? "Ukrainian"
+                                                                  : "Russian");
+                         });
 
 TEST_F(ResultsView, TitleClicksOrderOnTheServerUpDownAndBackToItsOwnOrder) {
     StartOnResults();
@@ -270,6 +361,88 @@ TEST_F(ResultsView, TitleClicksOrderOnTheServerUpDownAndBackToItsOwnOrder) {
     ClickTitle("FAMILIYA");
     EXPECT_EQ(Results().SelectSQL(), ResultatStatements().SelectSQL);
     EXPECT_EQ(grid->SortMarkField(), nullptr);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+// The count runs beside the grid: the line says so at once, the grid takes
+// keys meanwhile, and the answer of an older filter never reaches the line
+// of a newer one, even when it comes first.
+TEST_F(ResultsView, ACountRunsBesideTheGridAndAnOvertakenCountNeverShows) {
+    StartOnResults();
+    ShowBar();
+    const QString all = CountLine();
+    const qint64 ofFaculty3 = db.QueryInt("select count(*)" + kFrom + "where s.f_id = 3");
+    const qint64 ofFaculty5 = db.QueryInt("select count(*)" + kFrom + "where s.f_id = 5");
+    ASSERT_NE(ofFaculty3, ofFaculty5);
+
+    Choose(bar->faculty_cb, 3);
+    Apply();
+    EXPECT_TRUE(view->Counting()) << "the click waited for the count";
+    EXPECT_EQ(view->count_lbl->text(), "Counting...");
+    // The grid answers while the server counts.
+    const int row = Results().RecordNumber();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(Results().RecordNumber(), row + 1);
+    // The first count's answer is made to wait in the queue: no event is
+    // handled until the second filter is applied.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Choose(bar->faculty_cb, 5);
+    Apply();
+    QCoreApplication::processEvents();
+    EXPECT_NE(view->count_lbl->text(), QStringLiteral("%1 results").arg(Grouped(ofFaculty3, ",")))
+        << "the older filter's count showed";
+    QStringList seen;
+    Soon([&] {
+        seen << view->count_lbl->text();
+        return !view->Counting();
+    });
+    seen.removeDuplicates();
+    EXPECT_FALSE(seen.contains(QStringLiteral("%1 results").arg(Grouped(ofFaculty3, ","))))
+        << seen.join(" / ").toStdString();
+    EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(Grouped(ofFaculty5, ",")));
+
+    // Esc stops a count; the line says so, and the next count is whole.
+    QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
+    ASSERT_TRUE(view->Counting());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(view->count_lbl->text(), "Count stopped");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->count_lbl->text(), "Count stopped") << "the stopped count's answer showed";
+    Apply();
+    EXPECT_EQ(CountLine(), all);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+// Each title click gives the grid a statement the server answers by walking
+// an index in the order asked, not by sorting every result first: its first
+// window comes at once however many results there are. The discipline is
+// the one exception: it hangs off the test by an outer join, which the
+// server cannot start from.
+TEST_F(ResultsView, EveryTitleClickIsServedByAnIndexWalk) {
+    StartOnResults();
+    ChooseFromMenu("test_column_act");
+    ChooseFromMenu("discipline_column_act");
+    const char* const fields[] = {"NAZVA",     "KURS",   "GRUPA", "FAMILIYA",   "IMYA",
+                                  "OTCHESTVO", "OCINKA", "VREMA", "TEST_NAZVA", "DISC_NAZVA"};
+    for (const char* field : fields) {
+        for (const char* direction : {"ascending", "descending"}) {
+            SCOPED_TRACE(std::string(field) + " " + direction);
+            ClickTitle(field);
+            ASSERT_EQ(Results().SelectSQL().join('\n').contains("ORDER BY"), true);
+            const QString plan = db.Isql("set planonly on;\n" + Statement() + ";\n").simplified();
+            ASSERT_TRUE(plan.startsWith("PLAN")) << plan.toStdString();
+            if (QLatin1String(field) == QLatin1String("DISC_NAZVA"))
+                EXPECT_TRUE(plan.startsWith("PLAN SORT")) << plan.toStdString();
+            else
+                EXPECT_FALSE(plan.contains("SORT")) << plan.toStdString();
+            EXPECT_TRUE(Results().Active());
+            EXPECT_GT(Results().RecordCount(), 0);
+        }
+        ClickTitle(field); // back to the server's own order
+    }
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
@@ -328,7 +501,7 @@ TEST_F(ResultsView, SummaryByFacultyAndHistogramAreTheServersFigures) {
         const QStringList f = expected[r].split('|');
         ASSERT_EQ(f.size(), 5);
         EXPECT_EQ(summary->summary_table->item(r, 0)->text(), f[0]);
-        EXPECT_EQ(summary->summary_table->item(r, 1)->text(), f[1]);
+        EXPECT_EQ(summary->summary_table->item(r, 1)->text(), Grouped(f[1].toLongLong(), ","));
         EXPECT_NEAR(summary->summary_table->item(r, 2)->text().toDouble(), f[2].toDouble(), 0.005);
         EXPECT_DOUBLE_EQ(summary->summary_table->item(r, 3)->text().toDouble(), f[3].toDouble());
         EXPECT_DOUBLE_EQ(summary->summary_table->item(r, 4)->text().toDouble(), f[4].toDouble());
@@ -471,7 +644,7 @@ TEST_F(ResultsView, BadInputIsToldBesideItsFieldAndNothingIsSentOrLost) {
     Choose(bar->faculty_cb, 2);
     Apply();
     const QStringList applied = Results().SelectSQL();
-    const QString count = view->count_lbl->text();
+    const QString count = CountLine();
     for (const BadInput& c : kBadInputs) {
         SCOPED_TRACE(c.name);
         QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
@@ -485,7 +658,7 @@ TEST_F(ResultsView, BadInputIsToldBesideItsFieldAndNothingIsSentOrLost) {
         EXPECT_EQ((bar->*(c.kept))->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(bar->faculty_cb->currentData(), QVariant(2)) << "the other fields stay";
         EXPECT_EQ(Results().SelectSQL(), applied) << "nothing was sent";
-        EXPECT_EQ(view->count_lbl->text(), count);
+        EXPECT_EQ(CountLine(), count);
         EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
     }
     // Put right, the message goes and the filter applies.
@@ -523,7 +696,195 @@ TEST_F(ResultsView, EscStopsALongReadToTheLastRowAndKeepsTheRowsRead) {
     // The connection goes on: the next statement is not cancelled.
     ChooseFromMenu("filter_bar_act");
     ASSERT_SOON(bar->isVisible());
-    EXPECT_EQ(view->count_lbl->text().toStdString(),
-              QStringLiteral("%1 results").arg(all).toStdString());
+    EXPECT_EQ(CountLine().toStdString(),
+              QStringLiteral("%1 results").arg(Grouped(all, ",")).toStdString());
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
+
+// Esc during a summary gives the window back at once, however long the
+// server would still sort for its GROUP BY, and the views' connection goes
+// on as before: the next view switch reads, and the next summary is whole.
+TEST_F(ResultsView, EscDuringASummaryReturnsAtOnceAndTheViewsGoOn) {
+    StartOnResults(QStringLiteral("Українська"));
+    QElapsedTimer whole;
+    whole.start();
+    ChooseFromMenu("summary_act");
+    const qint64 wholeMs = whole.elapsed();
+    TResultsSummaryWindow* summary = view->Summary();
+    ASSERT_TRUE(summary);
+    ASSERT_SOON(summary->isVisible());
+    ASSERT_FALSE(summary->stopped_lbl->isVisible());
+    const int groups = summary->summary_table->rowCount();
+    ASSERT_GT(groups, 0);
+    ASSERT_GT(wholeMs, 300) << "the summary ends before Esc could stop it; make it longer";
+
+    QElapsedTimer sinceEsc;
+    QTimer::singleShot(60, summary, [&] {
+        auto* box = summary->findChild<QProgressDialog*>(kCancellableProgressName);
+        sinceEsc.start();
+        QTest::keyClick(box && box->isVisible() ? static_cast<QWidget*>(box) : summary,
+                        Qt::Key_Escape);
+    });
+    summary->by_cb->setFocus();
+    emit summary->by_cb->activated(0);
+    ASSERT_TRUE(sinceEsc.isValid()) << "the summary ended before Esc";
+    const qint64 stoppedAfter = sinceEsc.elapsed();
+    EXPECT_LT(stoppedAfter, 200) << "a whole summary takes " << wholeMs << " ms";
+    EXPECT_TRUE(summary->stopped_lbl->isVisible());
+    EXPECT_EQ(summary->summary_table->rowCount(), groups) << "what was shown stays";
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+
+    // The views read on their own connection as before.
+    summary->close();
+    main_frm->activateWindow();
+    QMenuBar* menus = main_frm->menuBar();
+    QTest::mouseClick(menus, Qt::LeftButton, {},
+                      menus->actionGeometry(main_frm->show_mnu->menuAction()).center());
+    ASSERT_SOON(main_frm->show_mnu->isVisible());
+    QTest::mouseClick(main_frm->show_mnu, Qt::LeftButton, {},
+                      main_frm->show_mnu->actionGeometry(main_frm->students_mnu).center());
+    ASSERT_SOON(main_frm->student_db->isVisible());
+    EXPECT_TRUE(main_frm->student_db->DataLink().Active());
+    EXPECT_GT(main_frm->student_dataset->RecordCount(), 0);
+    ShowResultsFromTheMenu();
+    EXPECT_TRUE(grid->DataLink().Active());
+    EXPECT_GT(Results().RecordCount(), 0);
+    // And the summary attaches afresh and is whole.
+    ChooseFromMenu("summary_act");
+    ASSERT_SOON(summary->isVisible());
+    EXPECT_FALSE(summary->stopped_lbl->isVisible());
+    EXPECT_EQ(summary->summary_table->rowCount(), groups);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+namespace {
+
+// The alphabet the administrator reads names in: the Ukrainian letters with
+// the Russian ones in their places (Ё after Е; Ъ, Ы and Э among Ш to Ю).
+// Letter case does not count; blanks, hyphens and apostrophes come before
+// every letter.
+int AlphabetPlace(QChar ch) {
+    static const QString kAlphabet = QStringLiteral("АБВГҐДЕЁЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+    const qsizetype at = kAlphabet.indexOf(ch.toUpper());
+    return at >= 0 ? 1000 + int(at) : int(ch.unicode() < 1000 ? ch.unicode() : 999);
+}
+
+bool AlphabeticallyBefore(const QString& a, const QString& b) {
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (AlphabetPlace(a[i]) != AlphabetPlace(b[i]))
+            return AlphabetPlace(a[i]) < AlphabetPlace(b[i]);
+    return a.size() < b.size();
+}
+
+QStringList Alphabetical(QStringList names) {
+    std::stable_sort(names.begin(), names.end(), AlphabeticallyBefore);
+    return names;
+}
+
+class ResultsInAlphabet : public ResultsView, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ResultsInAlphabet, SortsListsAndSummaryFollowTheAlphabet) {
+    StartOnResults(QString::fromUtf8(GetParam()));
+    // The demo's first names begin with Є and І too, which the bytes of
+    // WIN1251 put before А.
+    const QStringList firstNames =
+        Alphabetical(IsqlLines("select distinct s.imya" + kFrom + "where s.imya is not null"));
+    ASSERT_TRUE(std::any_of(firstNames.begin(), firstNames.end(),
+                            [](const QString& n) { return n.startsWith(QChar(u'Є')); }));
+    ClickTitle("IMYA");
+    QStringList shown = Shown(grid, "IMYA");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QChar(u'А'))) << shown.first().toStdString();
+    EXPECT_EQ(shown.first(), firstNames.first());
+    EXPECT_EQ(Alphabetical(shown), shown);
+    ClickTitle("IMYA");
+    shown = Shown(grid, "IMYA");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), firstNames.last());
+    QStringList backwards = shown;
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(Alphabetical(backwards), backwards);
+
+    // The faculty list of the filter bar and the summary's faculties.
+    const QStringList faculties = Alphabetical(IsqlLines("select nazva from fakultet"));
+    ASSERT_GE(faculties.size(), 3);
+    ShowBar();
+    QStringList listed;
+    for (int i = 0; i < bar->faculty_cb->count(); ++i)
+        if (bar->faculty_cb->itemData(i).isValid())
+            listed << bar->faculty_cb->itemText(i);
+    EXPECT_EQ(listed, faculties);
+    ChooseFromMenu("summary_act");
+    TResultsSummaryWindow* summary = view->Summary();
+    ASSERT_TRUE(summary);
+    ASSERT_SOON(summary->isVisible());
+    QStringList grouped;
+    for (int r = 0; r < summary->summary_table->rowCount(); ++r)
+        grouped << summary->summary_table->item(r, 0)->text();
+    EXPECT_EQ(grouped, faculties);
+    // "Географічний" before "Історичний", "Економічний" before "Історичний".
+    EXPECT_LT(grouped.indexOf(QStringLiteral("Географічний факультет")),
+              grouped.indexOf(QStringLiteral("Історичний факультет")));
+
+    // The assignment editor's faculties, in the disciplines view.
+    summary->close();
+    main_frm->activateWindow();
+    QMenuBar* menus = main_frm->menuBar();
+    QTest::mouseClick(menus, Qt::LeftButton, {},
+                      menus->actionGeometry(main_frm->show_mnu->menuAction()).center());
+    ASSERT_SOON(main_frm->show_mnu->isVisible());
+    QTest::mouseClick(main_frm->show_mnu, Qt::LeftButton, {},
+                      main_frm->show_mnu->actionGeometry(main_frm->disciplines_mnu).center());
+    ASSERT_SOON(main_frm->d_faculty_lb->isVisible());
+    QStringList assigned = main_frm->d_faculty_lb->Items();
+    for (QString& f : assigned)
+        f = f.trimmed();
+    EXPECT_EQ(assigned, faculties);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ResultsInAlphabet, testing::Values("Українська", "Русский"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Ukrainian" : "Russian");
+                         });
+
+// A last name with an apostrophe is found however the apostrophe is typed
+// and stored (' or ’), in any letter case; other names are not.
+TEST_F(ResultsView, TheNameFilterTakesEitherApostropheAndAnyCase) {
+    db.Isql("insert into student values (900001, 'Мар''яненко', 'Анна', null, 1, 1, 'А-1');"
+            "insert into student values (900002, 'Мар’янчук', 'Ірина', null, 1, 1, 'А-1');"
+            "insert into student values (900003, 'Марченко', 'Ігор', null, 1, 1, 'А-1');"
+            "insert into resultat select s_id, s_id, (select min(t_id) from "
+            "test), 50, current_timestamp from student where s_id > 900000;"
+            "commit;");
+    StartOnResults();
+    ShowBar();
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"мар'я", {QStringLiteral("Мар'яненко"), QStringLiteral("Мар’янчук")}},
+        {"МАР’ЯН", {QStringLiteral("Мар'яненко"), QStringLiteral("Мар’янчук")}},
+        {"мар‘янч", {QStringLiteral("Мар’янчук")}},
+        {"Мар'яне", {QStringLiteral("Мар'яненко")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(bar->clear_btn, Qt::LeftButton);
+        Type(bar->name_e, QString::fromUtf8(c.typed));
+        Apply();
+        ASSERT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+        Results().Last();
+        QStringList names = Shown(grid, "FAMILIYA");
+        names.removeDuplicates();
+        names.sort();
+        QStringList expected = c.found;
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(CountLine(), QStringLiteral("%1 results").arg(c.found.size()));
+    }
+    db.Isql("delete from resultat where s_id > 900000; delete from student where s_id > 900000;"
+            "commit;");
+}
+
+} // namespace

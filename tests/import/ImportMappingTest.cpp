@@ -187,6 +187,7 @@ TEST(ImportCheck, SkippedRowsAreGuardedAndReadBackAsTheFileRead) {
     EXPECT_EQ(rows[1].lastName, "-5");
     EXPECT_EQ(rows[2].lastName, "'abc");
     EXPECT_EQ(rows[3].lastName, "'=1");
+}
 
 // The same student written with another letter case or another apostrophe
 // (the registrar's spreadsheet turns ' into ’) is the student the database

@@ -77,25 +77,35 @@ void TResultsCounter::Run() {
         }
         std::optional<qint64> count;
         std::exception_ptr failure;
-        try {
-            // A stop of the count before clears here; one asked for this
-            // count from now on stops it.
-            if (cancelled_.exchange(false)) {
-                db.DropPendingCancel();
-                std::lock_guard lock(mutex_);
-                if (waiting_ || ending_)
-                    Cancel(); // overtaken while the stop cleared
-            }
-            connection_->Open();
-            count = TResultsReader(db, connection_->Transaction())
-                        .Count(request.second, [](const std::function<void()>& work) {
-                            work();
-                            return true;
-                        });
-        } catch (...) {
-            failure = std::current_exception();
-            if (Cancelled(failure))
+        for (int attempt = 0;; ++attempt) {
+            try {
+                // A stop of the count before clears here; one asked for this
+                // count from now on stops it.
+                if (cancelled_.exchange(false)) {
+                    db.DropPendingCancel();
+                    std::lock_guard lock(mutex_);
+                    if (waiting_ || ending_)
+                        Cancel(); // overtaken while the stop cleared
+                }
+                connection_->Open();
+                count = TResultsReader(db, connection_->Transaction())
+                            .Count(request.second, [](const std::function<void()>& work) {
+                                work();
+                                return true;
+                            });
                 failure = nullptr;
+            } catch (...) {
+                failure = std::current_exception();
+                if (Cancelled(failure))
+                    failure = nullptr;
+            }
+            // The attachment kept between counts may have gone since the
+            // last one (the server restarted): it attaches again once, as
+            // the views' connection does at a switch, rather than tell the
+            // user of a loss the views have already got over.
+            if (!failure || attempt > 0 || !db.ConnectionLost())
+                break;
+            connection_->Close();
         }
         // The read-only, read-committed transaction stays for the next
         // count: it sees every commit, holds nothing back, and saves the

@@ -185,6 +185,12 @@ void TResultsFilterBar::TranslateCaptions() {
     SetCaptions(T);
 }
 
+void TResultsFilterBar::TranslateKnownCaptions() {
+    SetCaptions([](const char* key) {
+        return find_translation(QString::fromLatin1(key)).value_or(QString::fromLatin1(key));
+    });
+}
+
 void TResultsFilterBar::SetCaptions(QString (*T)(const char*)) {
     faculty_lbl->setText(T("_FILTER_FACULTY_"));
     course_lbl->setText(T("_FILTER_COURSE_"));

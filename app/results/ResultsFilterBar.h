@@ -31,6 +31,11 @@ public:
     // Every field back to "any".
     void Clear();
     void TranslateCaptions();
+    // The captions the language file already has, without asking it for the
+    // others (which would add their keys to it): for the bar while its view
+    // has never been opened, so that assistive technology reads its labels
+    // in the user's language even before.
+    void TranslateKnownCaptions();
 
     // Apply (its button, or Enter in a field) and Clear.
     std::function<void()> OnApply;

@@ -195,19 +195,27 @@ bool TResultsSummaryWindow::Compute() {
     if (!connection_)
         connection_ = std::make_unique<TResultsConnection>(database_);
     std::optional<TResultsSummary> summary;
-    try {
-        connection_->Open();
-        TFIBDatabase& own = connection_->Database();
-        summary = TResultsReader(own, connection_->Transaction())
-                      .Summary(filter_, grouping, [this, &own](const std::function<void()>& work) {
-                          return RunCancellable(this, own, T("_SUMMARY_COUNTING_"), work,
-                                                TStopBy::Attachment);
-                      });
-    } catch (...) {
-        // Attached afresh the next time: what failed may have taken the
-        // attachment with it.
-        connection_.reset();
-        throw;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            connection_->Open();
+            TFIBDatabase& own = connection_->Database();
+            summary =
+                TResultsReader(own, connection_->Transaction())
+                    .Summary(filter_, grouping, [this, &own](const std::function<void()>& work) {
+                        return RunCancellable(this, own, T("_SUMMARY_COUNTING_"), work,
+                                              TStopBy::Attachment);
+                    });
+            break;
+        } catch (...) {
+            // The attachment kept since the last summary may have gone with
+            // a restart of the server: attached again once, quietly; what
+            // fails on a fresh one is the user's to see. Either way the next
+            // summary attaches afresh.
+            const bool lost = connection_->Database().ConnectionLost();
+            connection_ = std::make_unique<TResultsConnection>(database_);
+            if (attempt > 0 || !lost)
+                throw;
+        }
     }
     stopped_lbl->setVisible(!summary);
     if (!summary) {

@@ -145,6 +145,7 @@ void TResultsView::TranslateCaptions() {
     if (!columnsRead_) {
         if (const std::optional<QString> caption = find_translation(QStringLiteral("_FILTER_BAR_")))
             filter_bar_act->setText(*caption);
+        filter_bar->TranslateKnownCaptions();
         return;
     }
     filter_bar_act->setText(T("_FILTER_BAR_"));

@@ -3,6 +3,8 @@
 
 #include "tests/app/ShellFixture.h"
 
+#include "app/results/ResultsFilterBar.h"
+#include "app/results/ResultsView.h"
 #include "app/shell/settings_link.h"
 
 #include "base/Exception.h"
@@ -39,10 +41,21 @@ const QStringList kAllKeys = {"_MAIN_FORM_",    "_SHOW_",          "_TESTS_ONLIN
                               "_USER_NAME_",    "_PASSWORD_",      "_SAVE_FORMS_POSITION_",
                               "_OK_",           "_DEFAULTS_",      "_CANCEL_"};
 // Then those the grids add, after the options dialog's ("_CANCEL_" is there).
-const QStringList kGridKeys = {"_COPY_CELL_",     "_COPY_ROW_",    "_EXPORT_CSV_",
-                               "_ROWS_WRITTEN_",  "_FIND_",        "_FIND_NEXT_",
-                               "_FIND_PREVIOUS_", "_CLOSE_FIND_",  "_NO_MATCH_",
-                               "_ROW_BROWSING_",  "_ROW_EDITING_", "_ROW_INSERTING_"};
+const QStringList kGridKeys = {"_COPY_CELL_",
+                               "_COPY_ROW_",
+                               "_EXPORT_CSV_",
+                               "_ROWS_WRITTEN_",
+                               "_CSV_SPREADSHEET_SEMICOLONS_",
+                               "_CSV_SPREADSHEET_COMMAS_",
+                               "_CSV_PLAIN_",
+                               "_FIND_",
+                               "_FIND_NEXT_",
+                               "_FIND_PREVIOUS_",
+                               "_CLOSE_FIND_",
+                               "_NO_MATCH_",
+                               "_ROW_BROWSING_",
+                               "_ROW_EDITING_",
+                               "_ROW_INSERTING_"};
 // The student import's menu items, after the grids' captions.
 const QStringList kImportKeys = {"_IMPORT_STUDENTS_"};
 
@@ -108,7 +121,8 @@ TEST_F(Startup, ViewMenusFilterBarItemIsTranslatedFromTheStartWithoutAddingItsKe
         qsizetype keys;
     };
     const Case cases[] = {
-        {"the file has it", "[WORDS]\n_FILTER_BAR_=Filter strip\n", "Filter strip", 1},
+        {"the file has it", "[WORDS]\n_FILTER_BAR_=Filter strip\n_FILTER_FACULTY_=School:\n",
+         "Filter strip", 1},
         {"the file lacks it", "[WORDS]\n_SHOW_=View\n", "_FILTER_BAR_", 0},
     };
     for (const Case& c : cases) {
@@ -121,6 +135,11 @@ TEST_F(Startup, ViewMenusFilterBarItemIsTranslatedFromTheStartWithoutAddingItsKe
         EXPECT_EQ(main_frm->results_filter_mnu->text(), c.shown);
         EXPECT_EQ(LanguageKeys("Test").count("_FILTER_BAR_"), c.keys)
             << "only the results view's own lookup adds the key";
+        // So do the hidden bar's labels, which assistive technology reads
+        // before the view is ever opened.
+        EXPECT_EQ(main_frm->results_view->filter_bar->faculty_lbl->text(),
+                  c.keys ? QStringLiteral("School:") : QStringLiteral("_FILTER_FACULTY_"));
+        EXPECT_EQ(LanguageKeys("Test").count("_FILTER_FACULTY_"), c.keys);
     }
     // Another language's caption follows at once.
     folder.WriteFile("Languages/Other.olg", "[WORDS]\n_FILTER_BAR_=Filterleiste\n");

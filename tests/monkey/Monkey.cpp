@@ -856,8 +856,12 @@ void Session::PerformImport(const Action& a) {
                 vals << (value ? Quoted(*value) : QStringLiteral("NULL"));
             }
             QString out;
+            // No wait, as every change of the second program: a row the
+            // program holds uncommitted must refuse it, not hold both.
             const int rc = RunIsql(db->ConnectionString(),
-                                   QStringLiteral("insert into student (%1) values (%2);\ncommit;\n")
+                                   QStringLiteral("set transaction no wait isolation level read "
+                                                  "committed;\ninsert into student (%1) values "
+                                                  "(%2);\ncommit;\n")
                                        .arg(cols.join(u','), vals.join(u',')),
                                    &out);
             if (rc == 0) {

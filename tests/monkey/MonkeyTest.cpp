@@ -164,7 +164,8 @@ TEST_P(MonkeyShortLists, RunCleanly) {
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const Outcome o = Replay(list);
     EXPECT_FALSE(o.failed) << Report(o, 0).toStdString();
-    EXPECT_GE(o.posts + o.deletes, 1) << "the list must reach a post or a delete";
+    EXPECT_GE(o.posts + o.deletes + o.restarts, 1)
+        << "the list must reach a post, a delete or a restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // ("Can't fetch next record ... dataset closed").
                     ShortList{"NewFacultyTypedAcrossARestart",
                               "view 0\nrestart\nother insert FAKULTET 1000023 іяль8|заєв69\n"
-                              "nav 0 Insert\ntype 0 2 Янхук\n"}),
+                              "nav 0 Insert\ntype 0 2 Янхук\n"},
+                    // The results count's attachment, kept between counts,
+                    // went with the restart: the switch back to the results
+                    // showed "Error reading data from the connection" instead
+                    // of attaching it again.
+                    ShortList{"ResultsCountedAcrossARestart",
+                              "view 2\nfilter 0 0 | \nrestart\nview 2\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,9 +4,9 @@ namespace veltor::test::monkey {
 
 namespace {
 
-const char* const kKindNames[] = {"view",    "key",    "ctrldel", "type",  "nav",   "click",
-                                  "faculty", "course", "options", "exit",  "other", "ekey",
-                                  "title",   "resize", "movecol", "wheel", "menu",  "dclick",
+const char* const kKindNames[] = {"view",    "key",     "ctrldel", "type",  "nav",   "click",
+                                  "faculty", "course",  "options", "exit",  "other", "ekey",
+                                  "title",   "resize",  "movecol", "wheel", "menu",  "dclick",
                                   "import",  "restart", "filter"};
 
 QString Escape(const QString& text) {

@@ -78,13 +78,13 @@ enum class Kind {
 
 struct Action {
     Kind kind = Kind::Key;
-    int grid = 0;   // grid or navigator; the view; the list item
-    int a = 0;      // column (type, title, resize), row (click, menu, dclick), the
-                    // column moved (movecol), notches (wheel)
-    int b = 0;      // column (click, menu, dclick), pixels (resize), target (movecol)
-    QString word;   // key name, button name, menu item, other: operation, import: file kind
-    bool ok = true; // delete confirmations: OK (true) or Cancel
-    QString table;  // other: the table
+    int grid = 0;      // grid or navigator; the view; the list item
+    int a = 0;         // column (type, title, resize), row (click, menu, dclick), the
+                       // column moved (movecol), notches (wheel)
+    int b = 0;         // column (click, menu, dclick), pixels (resize), target (movecol)
+    QString word;      // key name, button name, menu item, other: operation, import: file kind
+    bool ok = true;    // delete confirmations: OK (true) or Cancel
+    QString table;     // other: the table
     long long key = 0; // other: the row's key; import: the file's seed
     QString column;
     QString text; // typed text; other: the value(s)

@@ -17,7 +17,7 @@ const char* const kUkrainianHeaders[] = {"Прізвище", "Ім'я",  "По �
 const char* const kColumns[] = {"FAMILIYA", "IMYA", "OTCHESTVO", "KURS", "GRUPA", "F_ID"};
 enum { cLast, cFirst, cPatronymic, cCourse, cGroup, cFaculty, kFileColumns };
 
-const char* const kFirstNames[] = {"Іван",  "Мар'яна", "Ґанна", "Євгенія", "Їжак",  "Олена",
+const char* const kFirstNames[] = {"Іван",   "Мар'яна", "Ґанна", "Євгенія", "Їжак",  "Олена",
                                    "Андрій", "Юрій",    "Єва",   "Ольга",   "Sofia", "Ёжик"};
 const char* const kPatronymics[] = {"Іванович", "Петрівна", "Ігорович", "Олегівна", "Ilyich"};
 
@@ -204,9 +204,9 @@ ImportPlan Maker::Make(const QString& kind) {
             fields << field;
         }
         if (twice)
-            fields << (Chance(0.5) ? faculties[static_cast<size_t>(Below(int(faculties.size())))]
-                                         .second
-                                   : QStringLiteral("ніде"));
+            fields << (Chance(0.5)
+                           ? faculties[static_cast<size_t>(Below(int(faculties.size())))].second
+                           : QStringLiteral("ніде"));
         text += fields.join(sep_) + (Chance(0.5) ? QStringLiteral("\r\n") : QStringLiteral("\n"));
     }
     plan.bytes = (Chance(0.5) ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();

@@ -5,19 +5,18 @@
 #include "tests/reliability/Sitting.h"
 
 #include "app/conflict/ConflictDialog.h"
-#include "base/Exception.h"
 #include "app/import/StudentImportWindow.h"
 #include "app/results/ResultsFilterBar.h"
 #include "app/results/ResultsView.h"
+#include "base/Exception.h"
 #include "controls/DBGridActions.h"
 #include "fib/FIBTypes.h"
 #include "settings/options_unit.h"
 #include "ui/CheckListBox.h"
 
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -152,9 +151,9 @@ struct Tracked {
     TpFIBDataSet* ds = nullptr;
     TDBGrid* grid = nullptr;
     Table table = tFaculty;
-    long long openedAt = 0; // the model's sequence when it read its rows
-    Row asRead;             // the record when editing began
-    bool editSeen = false;  // the edit under way told its start
+    long long openedAt = 0;    // the model's sequence when it read its rows
+    Row asRead;                // the record when editing began
+    bool editSeen = false;     // the edit under way told its start
     bool startUnknown = false; // posting an edit whose start was not told: the
                                // values it began from are the program's own
     std::set<QString> changed;
@@ -294,10 +293,10 @@ bool Session::Begin() {
                  model_->Committed().Differences(model_->Now()).join('\n'));
         }
     };
-    for (const QString& line : db->Isql(QStringLiteral(
-                                            "set heading off;\nselect s_id || '|' || t_id || '|' || "
-                                            "coalesce(ocinka, 'N') || '|$' from resultat;\n"))
-                                   .split(u'\n')) {
+    for (const QString& line :
+         db->Isql(QStringLiteral("set heading off;\nselect s_id || '|' || t_id || '|' || "
+                                 "coalesce(ocinka, 'N') || '|$' from resultat;\n"))
+             .split(u'\n')) {
         const QString l = line.trimmed();
         if (!l.endsWith(QStringLiteral("|$")))
             continue;
@@ -811,7 +810,8 @@ void Session::PerformImport(const Action& a) {
     if (lost_)
         return; // the colleague waits for the connection too
     const bool back = a.word == QStringLiteral("back");
-    const QString name = back ? QStringLiteral("monkey-back.csv") : QStringLiteral("monkey-import.csv");
+    const QString name =
+        back ? QStringLiteral("monkey-back.csv") : QStringLiteral("monkey-import.csv");
     const QString path = folder.FilePath(name);
     QFile::remove(path);
     // A row another user changed since the grid read it is exported as the
@@ -899,10 +899,9 @@ void Session::PerformImport(const Action& a) {
         if (m.icon == TMsgIcon::Error)
             errors << m.text;
     if (plan.refused ? errors.size() != 1 : !errors.isEmpty())
-        Fail(QStringLiteral("import messages"),
-             QStringLiteral("%1 error(s) for a %2 file:\n%3")
-                 .arg(errors.size())
-                 .arg(a.word, errors.join(u'\n')));
+        Fail(QStringLiteral("import messages"), QStringLiteral("%1 error(s) for a %2 file:\n%3")
+                                                    .arg(errors.size())
+                                                    .arg(a.word, errors.join(u'\n')));
     CheckImported(plan, written);
 }
 
@@ -1036,8 +1035,8 @@ void Session::PerformFilter(const Action& a) {
             return true;
         },
         5000);
-    const long long expected = ExpectedCount(faculties->currentData(), disciplines->currentData(),
-                                             low, high, a.text);
+    const long long expected =
+        ExpectedCount(faculties->currentData(), disciplines->currentData(), low, high, a.text);
     if (shown != expected)
         Fail(QStringLiteral("results count differs from the model"),
              QStringLiteral("%1: the line says \"%2\", the model counts %3")

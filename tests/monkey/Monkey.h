@@ -37,10 +37,10 @@ struct Outcome {
     std::map<QString, int> refusalTexts; // by their first words
     int otherCommits = 0;
     int otherRefusals = 0;
-    int imports = 0;       // import windows that read their file
-    int importedRows = 0;  // students the imports wrote, each compared with its line
-    int restarts = 0;      // the server killed and started again
-    int lostErrors = 0;    // errors shown while the connection was gone
+    int imports = 0;        // import windows that read their file
+    int importedRows = 0;   // students the imports wrote, each compared with its line
+    int restarts = 0;       // the server killed and started again
+    int lostErrors = 0;     // errors shown while the connection was gone
     int mostLostErrors = 0; // the most of them after one restart
     // Conflict dialogs shown, and how the user answered them.
     int conflicts = 0;

@@ -34,26 +34,27 @@ void Say(const QString& text) {
 }
 
 QString Summary(const Outcome& o, uint64_t seed, double seconds) {
-    QString text = QStringLiteral("monkey: seed %1: %2 actions in %3 s; %4 posts, %5 deletes, "
-                                  "%6 course marks, %7 commits checked, %8 refusals shown; second "
-                                  "program %9 commits, %10 refused; %11 imports wrote %12 students; "
-                                  "%13 restarts, %14 errors while the connection was gone (at most "
-                                  "%15 after one)")
-                       .arg(seed)
-                       .arg(o.performed)
-                       .arg(seconds, 0, 'f', 1)
-                       .arg(o.posts)
-                       .arg(o.deletes)
-                       .arg(o.marks)
-                       .arg(o.commits)
-                       .arg(o.refusals)
-                       .arg(o.otherCommits)
-                       .arg(o.otherRefusals)
-                       .arg(o.imports)
-                       .arg(o.importedRows)
-                       .arg(o.restarts)
-                       .arg(o.lostErrors)
-                       .arg(o.mostLostErrors);
+    QString text =
+        QStringLiteral("monkey: seed %1: %2 actions in %3 s; %4 posts, %5 deletes, "
+                       "%6 course marks, %7 commits checked, %8 refusals shown; second "
+                       "program %9 commits, %10 refused; %11 imports wrote %12 students; "
+                       "%13 restarts, %14 errors while the connection was gone (at most "
+                       "%15 after one)")
+            .arg(seed)
+            .arg(o.performed)
+            .arg(seconds, 0, 'f', 1)
+            .arg(o.posts)
+            .arg(o.deletes)
+            .arg(o.marks)
+            .arg(o.commits)
+            .arg(o.refusals)
+            .arg(o.otherCommits)
+            .arg(o.otherRefusals)
+            .arg(o.imports)
+            .arg(o.importedRows)
+            .arg(o.restarts)
+            .arg(o.lostErrors)
+            .arg(o.mostLostErrors);
     text += QStringLiteral("; %1 conflicts asked (%2 kept mine, %3 took theirs, %4 cancelled, %5 "
                            "copied first)")
                 .arg(o.conflicts)

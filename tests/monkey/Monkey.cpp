@@ -898,6 +898,13 @@ void Session::PerformImport(const Action& a) {
     for (const TMessage& m : own)
         if (m.icon == TMsgIcon::Error)
             errors << m.text;
+    // The server may refuse a row at the write for what the file could not
+    // know (the key generator behind a key the user typed into the grid):
+    // the import then writes nothing and shows the server's words.
+    if (!plan.refused && errors.size() == 1 && written == 0 && IsRefusal(errors.front())) {
+        plan.written.clear();
+        errors.clear();
+    }
     if (plan.refused ? errors.size() != 1 : !errors.isEmpty())
         Fail(QStringLiteral("import messages"), QStringLiteral("%1 error(s) for a %2 file:\n%3")
                                                     .arg(errors.size())
